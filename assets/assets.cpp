@@ -1,0 +1,2 @@
+// Placeholder until the embedded pictures land.
+#include "assets/assets.h"

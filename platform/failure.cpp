@@ -1,0 +1,7 @@
+#include "platform/failure.h"
+
+namespace platform {
+
+void Raise(int number, const std::string& description) { throw Failure(number, description); }
+
+}  // namespace platform

@@ -1,0 +1,3 @@
+#include "viewer/Form1.h"
+
+void Form1::ekran_koruyucu_yap() {}
