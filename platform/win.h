@@ -92,6 +92,10 @@ BOOL GetClientRect(HWND hWnd, RECT* rect);        // (0, 0, width, height) in pi
 HWND SetParent(HWND hWndChild, HWND hWndNewParent);  // returns the old parent, 0 on failure
 HWND FindWindowA(const char* lpClassName /* must be null */, const char* lpWindowName);
 HWND GetActiveWindow();                            // top-level window of this process holding the focus, else 0
+// Keyboard focus among our windows: key and wheel messages go to the focus
+// window while its top-level window is active. Returns the previous focus.
+HWND SetFocus(HWND hWnd);
+HWND GetFocus();
 
 inline constexpr HWND HWND_TOPMOST = -1;
 inline constexpr UINT SWP_NOSIZE = 0x0001;

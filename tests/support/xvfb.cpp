@@ -34,7 +34,7 @@ Xvfb::Xvfb(int width, int height, bool glx) {
         dup2(devnull, 0);
         dup2(devnull, 1);
         dup2(devnull, 2);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten",
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-dpi", "96", "-nolisten",
                "tcp", glx ? "+extension" : "-extension", "GLX", "-noreset", (char*)nullptr);
         _exit(127);
     }

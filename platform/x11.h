@@ -1,0 +1,66 @@
+// Inside the layer only: the X connection, the window table and the event
+// loop that the window services (win.h) and the form toolkit (forms.h) share.
+// Nothing outside platform/ includes this header.
+#pragma once
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <functional>
+
+#include "platform/win.h"
+
+namespace platform::x11 {
+
+// The connection, opened on first use from $DISPLAY. When there is none, a
+// one-line message goes to standard error and the process ends with status 1.
+// An I/O error on the connection later (the server went away) does the same.
+::Display* Dpy();
+bool HaveDisplay();  // opens if needed; false instead of ending the process
+int Screen();
+::Window Root();
+
+// All windows of ours are made with this visual and colormap: one that GLX
+// can draw on with double buffering (RGBA, depth buffer) when the server has
+// GLX, else the default visual.
+const XVisualInfo& WindowVisual();
+Colormap WindowColormap();
+bool HaveGlx();
+
+// Creates a window of ours, unmapped, and enters it in the window table with
+// its first procedure. parent 0 makes a top-level window. Event masks for
+// everything the event loop turns into messages are selected here.
+HWND CreateWindowX(HWND parent, int x, int y, int width, int height, WNDPROC firstProcedure);
+void DestroyWindowX(HWND hWnd);  // removes it from the table; WM_DESTROY goes through its procedure first
+bool IsOurs(HWND hWnd);
+
+// Window timers: WM_TIMER (wParam = id) through the window's procedure.
+// Intervals under 10 ms run at 10 ms; a tick is handed out only when no other
+// message waits; missed ticks are not made up.
+void SetTimer(HWND hWnd, UINT id, UINT intervalMs);
+void KillTimer(HWND hWnd, UINT id);
+
+// Handles at most one message (X event, posted message or timer tick),
+// waiting up to timeoutMs for one (-1: without limit). False when none came.
+bool PumpOne(int timeoutMs);
+// Dispatches one X event the way the loop does (for modal loops of their own).
+void DispatchEvent(XEvent& event);
+
+// A scoped X error trap: requests made while it lives that fail (BadWindow,
+// BadMatch ...) are recorded instead of ending the process. The destructor
+// syncs with the server before it lets go.
+class ErrorTrap {
+public:
+    ErrorTrap();
+    ~ErrorTrap();
+    bool Failed();  // syncs, then tells whether any request failed
+    ErrorTrap(const ErrorTrap&) = delete;
+    ErrorTrap& operator=(const ErrorTrap&) = delete;
+
+private:
+    ErrorTrap* previous_;
+    bool failed_ = false;
+    friend int TrapHandler(::Display*, XErrorEvent*);
+};
+
+}  // namespace platform::x11
