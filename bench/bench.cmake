@@ -1,0 +1,14 @@
+# Benchmarks: built with everything else, never run by ctest or CI.
+# bench/run and bench/soak build them in their own Release folder and run them.
+add_library(velmora_bench_timing STATIC ${CMAKE_SOURCE_DIR}/bench/timing.cpp)
+target_include_directories(velmora_bench_timing PUBLIC ${CMAKE_SOURCE_DIR})
+
+# The bare reference: Xlib, GLX and libjpeg-turbo only, no code of the program.
+add_executable(velmora_reference ${CMAKE_SOURCE_DIR}/bench/reference.cpp)
+target_link_libraries(velmora_reference PRIVATE velmora_bench_timing X11::X11 OpenGL::GL OpenGL::GLX
+  ${GLU_LIB} JPEG::JPEG)
+target_compile_definitions(velmora_reference PRIVATE VELMORA_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+
+# Starts a program and watches the screen from outside it.
+add_executable(velmora_bench_launch ${CMAKE_SOURCE_DIR}/bench/launch.cpp)
+target_link_libraries(velmora_bench_launch PRIVATE velmora_bench_timing X11::X11)
