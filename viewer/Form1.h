@@ -22,6 +22,9 @@
 class Form1 : public platform::Form {
 public:
     Form1();
+    // Destroying a loaded Form1 raises its Terminate (the teardown) while the
+    // controls still exist.
+    ~Form1() override;
 
     // Controls, in the order of the design (containers first).
     platform::Timer Timer1;       // 1 ms: tour and active-window watch
