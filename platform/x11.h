@@ -6,7 +6,9 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <cstdint>
 #include <functional>
+#include <string_view>
 
 #include "platform/win.h"
 
@@ -17,6 +19,7 @@ namespace platform::x11 {
 // An I/O error on the connection later (the server went away) does the same.
 ::Display* Dpy();
 bool HaveDisplay();  // opens if needed; false instead of ending the process
+::Display* DisplayIfOpen();  // the connection, or null while none is open; never opens one
 int Screen();
 ::Window Root();
 
@@ -33,6 +36,24 @@ bool HaveGlx();
 HWND CreateWindowX(HWND parent, int x, int y, int width, int height, WNDPROC firstProcedure);
 void DestroyWindowX(HWND hWnd);  // removes it from the table; WM_DESTROY goes through its procedure first
 bool IsOurs(HWND hWnd);
+
+// Atoms, interned once per name.
+Atom AtomOf(const char* name);
+// The window's title as _NET_WM_NAME (UTF-8) and WM_NAME, which is what
+// FindWindowA and window managers read.
+void SetWindowTitle(HWND hWnd, std::string_view utf8);
+// A window manager that follows EWMH runs on the display.
+bool WindowManagerRunning();
+// Adds or removes one _NET_WM_STATE atom ("_NET_WM_STATE_ABOVE",
+// "_NET_WM_STATE_FULLSCREEN", "_NET_WM_STATE_SKIP_TASKBAR" ...) on a top-level
+// window: by a message to the window manager while it is mapped under one,
+// else in the property the window manager reads when it is mapped.
+void SetNetWmState(HWND hWnd, const char* state, bool on);
+// A blank pointer over this window whatever ShowCursor's count (a picture
+// box whose pointer style is custom without a picture).
+void SetPointerHidden(HWND hWnd, bool hidden);
+// Buffer swaps handed to GLX by SwapBuffers since the process started.
+uint64_t FramesPresented();
 
 // Window timers: WM_TIMER (wParam = id) through the window's procedure.
 // Intervals under 10 ms run at 10 ms; a tick is handed out only when no other
@@ -60,6 +81,7 @@ public:
 private:
     ErrorTrap* previous_;
     bool failed_ = false;
+    unsigned long firstSerial_ = 0;  // errors of earlier requests are not this trap's
     friend int TrapHandler(::Display*, XErrorEvent*);
 };
 

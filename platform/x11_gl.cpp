@@ -1,0 +1,220 @@
+// Pixel formats, rendering contexts and buffer swaps on GLX, and the
+// palette calls, which a true-colour visual answers without doing anything.
+//
+// A pixel format is a 1-based index into the server's GLX-capable true-colour
+// visuals, in the order the server lists them. X fixes a window's visual when
+// the window is made, so of these only the one our windows are made with
+// (WindowVisual) can be chosen and set; the others can be described.
+#include <GL/glx.h>
+#include <X11/Xutil.h>
+
+#include <algorithm>
+#include <bit>
+#include <map>
+#include <vector>
+
+#include "platform/x11_internal.h"
+
+namespace platform::x11 {
+
+namespace {
+
+std::map<HWND, int> pixelFormats;  // window -> index set by SetPixelFormat
+std::vector<GLXContext> contexts;   // HGLRC token -> context
+constexpr HGLRC kFirstContext = 0x00010000;
+uint64_t framesPresented = 0;
+
+constexpr HPALETTE kDefaultPalette = 0x00200000;  // every window starts with it selected
+constexpr HPALETTE kPaletteStep = 0x10;
+HPALETTE lastPalette = kDefaultPalette;
+std::map<HWND, HPALETTE> selectedPalettes;
+
+const std::vector<XVisualInfo>& Formats() {
+    static std::vector<XVisualInfo> formats = [] {
+        std::vector<XVisualInfo> list;
+        if (!HaveGlx()) return list;
+        XVisualInfo want{};
+        want.screen = Screen();
+        int count = 0;
+        XVisualInfo* all = XGetVisualInfo(Dpy(), VisualScreenMask, &want, &count);
+        for (int i = 0; i < count; ++i) {
+            int useGl = 0, rgba = 0;
+            if (all[i].c_class != TrueColor) continue;
+            if (glXGetConfig(Dpy(), &all[i], GLX_USE_GL, &useGl) != 0 || !useGl) continue;
+            if (glXGetConfig(Dpy(), &all[i], GLX_RGBA, &rgba) != 0 || !rgba) continue;
+            list.push_back(all[i]);
+        }
+        if (all) XFree(all);
+        return list;
+    }();
+    return formats;
+}
+
+const XVisualInfo* Format(int index) {
+    const auto& formats = Formats();
+    return index >= 1 && index <= static_cast<int>(formats.size()) ? &formats[static_cast<size_t>(index - 1)] : nullptr;
+}
+
+int Glx(const XVisualInfo& visual, int attribute) {
+    int value = 0;
+    glXGetConfig(Dpy(), const_cast<XVisualInfo*>(&visual), attribute, &value);
+    return value;
+}
+
+int Shift(unsigned long mask) { return mask ? std::countr_zero(mask) : 0; }
+
+PIXELFORMATDESCRIPTOR Describe(const XVisualInfo& visual) {
+    PIXELFORMATDESCRIPTOR pfd{};
+    pfd.nSize = sizeof pfd;
+    pfd.nVersion = 1;
+    pfd.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL;
+    if (Glx(visual, GLX_DOUBLEBUFFER)) pfd.dwFlags |= PFD_DOUBLEBUFFER;
+    if (Glx(visual, GLX_STEREO)) pfd.dwFlags |= 0x00000002;  // PFD_STEREO
+    pfd.iPixelType = PFD_TYPE_RGBA;
+    pfd.cRedBits = static_cast<uint8_t>(Glx(visual, GLX_RED_SIZE));
+    pfd.cGreenBits = static_cast<uint8_t>(Glx(visual, GLX_GREEN_SIZE));
+    pfd.cBlueBits = static_cast<uint8_t>(Glx(visual, GLX_BLUE_SIZE));
+    pfd.cAlphaBits = static_cast<uint8_t>(Glx(visual, GLX_ALPHA_SIZE));
+    pfd.cColorBits = static_cast<uint8_t>(pfd.cRedBits + pfd.cGreenBits + pfd.cBlueBits);
+    pfd.cRedShift = static_cast<uint8_t>(Shift(visual.red_mask));
+    pfd.cGreenShift = static_cast<uint8_t>(Shift(visual.green_mask));
+    pfd.cBlueShift = static_cast<uint8_t>(Shift(visual.blue_mask));
+    if (pfd.cAlphaBits) {
+        unsigned long colour = visual.red_mask | visual.green_mask | visual.blue_mask;
+        pfd.cAlphaShift = static_cast<uint8_t>(std::bit_width(colour));
+    }
+    pfd.cAccumRedBits = static_cast<uint8_t>(Glx(visual, GLX_ACCUM_RED_SIZE));
+    pfd.cAccumGreenBits = static_cast<uint8_t>(Glx(visual, GLX_ACCUM_GREEN_SIZE));
+    pfd.cAccumBlueBits = static_cast<uint8_t>(Glx(visual, GLX_ACCUM_BLUE_SIZE));
+    pfd.cAccumAlphaBits = static_cast<uint8_t>(Glx(visual, GLX_ACCUM_ALPHA_SIZE));
+    pfd.cAccumBits =
+        static_cast<uint8_t>(pfd.cAccumRedBits + pfd.cAccumGreenBits + pfd.cAccumBlueBits + pfd.cAccumAlphaBits);
+    pfd.cDepthBits = static_cast<uint8_t>(Glx(visual, GLX_DEPTH_SIZE));
+    pfd.cStencilBits = static_cast<uint8_t>(Glx(visual, GLX_STENCIL_SIZE));
+    pfd.cAuxBuffers = static_cast<uint8_t>(Glx(visual, GLX_AUX_BUFFERS));
+    pfd.iLayerType = PFD_MAIN_PLANE;
+    return pfd;
+}
+
+constexpr uint32_t kDoubleBufferDontCare = 0x40000000;
+constexpr uint32_t kStereo = 0x00000002, kStereoDontCare = 0x80000000;
+
+// How far a format is from the request; negative when it cannot serve it.
+long Distance(const PIXELFORMATDESCRIPTOR& have, const PIXELFORMATDESCRIPTOR& want) {
+    if (want.iPixelType != PFD_TYPE_RGBA) return -1;
+    if (!(want.dwFlags & kDoubleBufferDontCare) &&
+        ((want.dwFlags & PFD_DOUBLEBUFFER) != 0) != ((have.dwFlags & PFD_DOUBLEBUFFER) != 0))
+        return -1;
+    if (!(want.dwFlags & kStereoDontCare) && (want.dwFlags & kStereo) && !(have.dwFlags & kStereo)) return -1;
+    if (want.cDepthBits && !have.cDepthBits) return -1;
+    // Enough bits first, then the nearest count.
+    auto bits = [](int have, int want) { return have >= want ? have - want : 1000 + (want - have); };
+    return bits(have.cColorBits, want.cColorBits) * 4 + bits(have.cDepthBits, want.cDepthBits) * 2 +
+           bits(have.cAlphaBits, want.cAlphaBits) + bits(have.cStencilBits, want.cStencilBits);
+}
+
+}  // namespace
+
+void ForgetPixelFormat(HWND hWnd) {
+    pixelFormats.erase(hWnd);
+    selectedPalettes.erase(hWnd);
+}
+
+uint64_t FramesPresented() { return framesPresented; }
+
+}  // namespace platform::x11
+
+namespace platform {
+
+using namespace x11;
+
+int ChoosePixelFormat(HDC hdc, const PIXELFORMATDESCRIPTOR* ppfd) {
+    if (!ppfd || !HaveGlx()) return 0;
+    const auto& formats = Formats();
+    VisualID usable = WindowVisual().visualid;
+    int best = 0;
+    long bestDistance = 0;
+    for (size_t i = 0; i < formats.size(); ++i) {
+        if (formats[i].visualid != usable) continue;
+        long distance = Distance(Describe(formats[i]), *ppfd);
+        if (distance < 0) continue;
+        if (!best || distance < bestDistance) {
+            best = static_cast<int>(i) + 1;
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+
+BOOL SetPixelFormat(HDC hdc, int format, const PIXELFORMATDESCRIPTOR* ppfd) {
+    const XVisualInfo* visual = Format(format);
+    if (!IsOurs(hdc) || !visual || visual->visualid != WindowVisual().visualid) return 0;
+    // As on Windows, a window's pixel format is set once.
+    auto found = pixelFormats.find(hdc);
+    if (found != pixelFormats.end()) return found->second == format;
+    pixelFormats[hdc] = format;
+    return 1;
+}
+
+int GetPixelFormat(HDC hdc) {
+    auto found = pixelFormats.find(hdc);
+    return found == pixelFormats.end() ? 0 : found->second;
+}
+
+int DescribePixelFormat(HDC hdc, int iPixelFormat, UINT nBytes, PIXELFORMATDESCRIPTOR* ppfd) {
+    const XVisualInfo* visual = Format(iPixelFormat);
+    if (!visual) return 0;
+    if (ppfd && nBytes >= sizeof(PIXELFORMATDESCRIPTOR)) *ppfd = Describe(*visual);
+    return static_cast<int>(Formats().size());
+}
+
+BOOL SwapBuffers(HDC hdc) {
+    if (!IsOurs(hdc) || !GetPixelFormat(hdc)) return 0;
+    glXSwapBuffers(Dpy(), static_cast<GLXDrawable>(hdc));
+    ++framesPresented;
+    return 1;
+}
+
+HGLRC wglCreateContext(HDC hdc) {
+    const XVisualInfo* visual = Format(GetPixelFormat(hdc));
+    if (!IsOurs(hdc) || !visual) return 0;
+    ErrorTrap trap;
+    GLXContext context = glXCreateContext(Dpy(), const_cast<XVisualInfo*>(visual), nullptr, True);
+    if (!context) context = glXCreateContext(Dpy(), const_cast<XVisualInfo*>(visual), nullptr, False);
+    if (trap.Failed() || !context) return 0;
+    contexts.push_back(context);
+    return kFirstContext + static_cast<HGLRC>(contexts.size() - 1);
+}
+
+BOOL wglMakeCurrent(HDC hdc, HGLRC hglrc) {
+    if (!HaveGlx()) return 0;
+    if (hglrc == 0) return glXMakeCurrent(Dpy(), None, nullptr) ? 1 : 0;
+    size_t index = static_cast<size_t>(hglrc - kFirstContext);
+    if (hglrc < kFirstContext || index >= contexts.size() || !IsOurs(hdc)) return 0;
+    ErrorTrap trap;
+    Bool made = glXMakeCurrent(Dpy(), static_cast<GLXDrawable>(hdc), contexts[index]);
+    return made && !trap.Failed() ? 1 : 0;
+}
+
+HPALETTE CreatePalette(const LOGPALETTE* plpal) {
+    if (!plpal || plpal->palVersion != 0x300 || plpal->palNumEntries == 0 || plpal->palNumEntries > 256) return 0;
+    lastPalette += kPaletteStep;
+    return lastPalette;
+}
+
+HPALETTE SelectPalette(HDC hdc, HPALETTE hpal, BOOL bForceBackground) {
+    bool known = hpal == kDefaultPalette || (hpal > kDefaultPalette && hpal <= lastPalette &&
+                                             (hpal - kDefaultPalette) % kPaletteStep == 0);
+    if (!IsOurs(hdc) || !known) return 0;
+    auto [it, inserted] = selectedPalettes.try_emplace(hdc, kDefaultPalette);
+    HPALETTE previous = it->second;
+    it->second = hpal;
+    return previous;
+}
+
+UINT RealizePalette(HDC hdc) {
+    // A true-colour visual has no system palette to map entries into.
+    return IsOurs(hdc) ? 0 : 0xFFFFFFFFu;  // GDI_ERROR
+}
+
+}  // namespace platform
