@@ -1,0 +1,275 @@
+// The four screen-saver modes as a screen-saver host starts them: the viewer
+// and its single-instance test, the information dialog, and what a bad
+// command line or a missing display gets.
+#include <gtest/gtest.h>
+
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <memory>
+
+#include "assets/assets.h"
+#include "tests/x11/host_x11.h"
+
+using namespace hosttest;
+using testsupport::Args;
+using testsupport::Process;
+using testsupport::ProgramEnv;
+using testsupport::WaitFor;
+
+namespace {
+
+class Modes : public ::testing::Test {
+protected:
+    testsupport::Xvfb x;
+    testsupport::TempDir data;
+    Display* d = Connect(x);
+
+    std::unique_ptr<Process> Start(std::initializer_list<std::string> args) {
+        return std::make_unique<Process>(Args(args), ProgramEnv(x, data));
+    }
+
+    // A shown top-level window bearing the program's caption.
+    Window WaitForShownCaption(int timeoutMs = 8000) {
+        Window found = 0;
+        WaitFor(
+            [&] {
+                for (Window w : TopLevelsTitled(d, kCaption))
+                    if (Viewable(d, w)) found = w;
+                return found != 0;
+            },
+            timeoutMs);
+        return found;
+    }
+
+    // A start that the single-instance test (or an unknown mode) turns away:
+    // it ends at once, normally and silently, and no window of it appears.
+    void ExpectEndsAtOnceWithNoWindow(std::initializer_list<std::string> args) {
+        auto before = Children(d, DefaultRootWindow(d));
+        auto p = Start(args);
+        bool windowAppeared = false;
+        auto start = std::chrono::steady_clock::now();
+        while (p->Running() && MsSince(start) < 5000) {
+            windowAppeared = windowAppeared || Children(d, DefaultRootWindow(d)) != before;
+            testsupport::SleepMs(2);
+        }
+        int status = -1;
+        ASSERT_TRUE(p->Wait(100, &status)) << "still running";
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(p->Stderr(), "");
+        EXPECT_FALSE(windowAppeared);
+    }
+};
+
+TEST_F(Modes, SaverShowsTheViewer) {
+    for (auto args : {std::initializer_list<std::string>{"/S"}, {}, {"/s"}, {"/Saver"}}) {
+        auto p = Start(args);
+        Window viewer = WaitForShownCaption();
+        EXPECT_NE(viewer, 0u) << p->Stderr();
+        p->Kill();
+        WaitFor([&] { return TopLevelsTitled(d, kCaption).empty(); }, 2000);
+    }
+}
+
+TEST_F(Modes, ASecondSaverStartEndsAtOnceWhileTheViewerRuns) {
+    auto first = Start({"/S"});
+    ASSERT_NE(WaitForShownCaption(), 0u) << first->Stderr();
+    ExpectEndsAtOnceWithNoWindow({"/S"});
+    ExpectEndsAtOnceWithNoWindow({});
+    EXPECT_TRUE(first->Running());
+    EXPECT_EQ(TopLevelsTitled(d, kCaption).size(), 1u);
+}
+
+TEST_F(Modes, SaverStaysAwayWhileAPreviewRuns) {
+    Window host = MakePreviewWindow(d, 10, 10, 150, 110);
+    auto preview = Start({"/P", std::to_string(host)});
+    ASSERT_TRUE(WaitFor([&] { return !Children(d, host).empty(); }, 5000)) << preview->Stderr();
+    // The preview's own form is hidden, and still counts.
+    ExpectEndsAtOnceWithNoWindow({"/S"});
+    EXPECT_TRUE(preview->Running());
+}
+
+TEST_F(Modes, SaverStaysAwayWhileTheDialogIsOpen) {
+    auto dialog = Start({"/C"});
+    ASSERT_NE(WaitForShownCaption(), 0u) << dialog->Stderr();
+    ExpectEndsAtOnceWithNoWindow({"/S"});
+    EXPECT_TRUE(dialog->Running());
+}
+
+TEST_F(Modes, SaverStaysAwayFromAnotherProgramsWindowWithTheCaptionInAnyCase) {
+    for (bool mapped : {true, false}) {
+        for (const char* title : {"velmora ekran koruyucusu", "VELMORA EKRAN KORUYUCUSU"}) {
+            SCOPED_TRACE(title);
+            Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 50, 50, 0, 0, 0);
+            XStoreName(d, w, title);
+            if (mapped) XMapWindow(d, w);
+            XSync(d, False);
+            ExpectEndsAtOnceWithNoWindow({"/s"});
+            XDestroyWindow(d, w);
+            XSync(d, False);
+        }
+    }
+}
+
+TEST_F(Modes, TheOtherModesAreNeverRefused) {
+    Window other = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 50, 50, 0, 0, 0);
+    XStoreName(d, other, kCaption);
+    XSync(d, False);
+
+    auto dialog = Start({"/C"});
+    ASSERT_NE(WaitForShownCaption(), 0u) << dialog->Stderr();
+    auto secondDialog = Start({"/c"});
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            int shown = 0;
+            for (Window w : TopLevelsTitled(d, kCaption)) shown += Viewable(d, w);
+            return shown == 2;
+        },
+        5000));
+
+    Window host = MakePreviewWindow(d, 10, 10, 150, 110);
+    auto preview = Start({"/P", std::to_string(host)});
+    EXPECT_TRUE(WaitFor([&] { return !Children(d, host).empty(); }, 5000)) << preview->Stderr();
+    EXPECT_TRUE(dialog->Running());
+    EXPECT_TRUE(secondDialog->Running());
+}
+
+TEST_F(Modes, UnknownModesStartNothing) {
+    for (auto text : {"/X", "-s", "s", "/", "-S", "S/", "/ S"}) {
+        SCOPED_TRACE(text);
+        ExpectEndsAtOnceWithNoWindow({text});
+    }
+}
+
+TEST_F(Modes, SettingsShowsTheInformationPictureInAFixedWhiteDialogInTheMiddle) {
+    auto p = Start({"/c:1234"});
+    Window dialog = WaitForShownCaption();
+    ASSERT_NE(dialog, 0u) << p->Stderr();
+    testsupport::SleepMs(300);
+
+    // 9750 x 3615 twips at 15 twips per pixel, centred on the 1024 x 768 screen.
+    Geometry g = GeometryOf(d, dialog);
+    EXPECT_EQ(g.width, 650);
+    EXPECT_EQ(g.height, 241);
+    EXPECT_NEAR(g.x, (1024 - 650) / 2, 1);
+    EXPECT_NEAR(g.y, (768 - 241) / 2, 1);
+    // Not resizable: the window manager is told its only size.
+    XSizeHints hints{};
+    long supplied = 0;
+    ASSERT_TRUE(XGetWMNormalHints(d, dialog, &hints, &supplied));
+    ASSERT_TRUE((hints.flags & PMinSize) && (hints.flags & PMaxSize));
+    EXPECT_EQ(hints.min_width, 650);
+    EXPECT_EQ(hints.max_width, 650);
+    EXPECT_EQ(hints.min_height, 241);
+    EXPECT_EQ(hints.max_height, 241);
+
+    // The information picture, unscaled, from the box's top-left corner
+    // inside its border; the box is one pixel narrower than the dialog, so
+    // the last column is the dialog's white.
+    Shot shot(d, g.x, g.y, g.width, g.height);
+    ASSERT_TRUE(shot.ok());
+    const platform::Picture& help = assets::HelpPicture();
+    const std::vector<uint8_t>& rgb = help.Rgb();
+    ASSERT_EQ(help.Width(), 650);
+    ASSERT_FALSE(rgb.empty());
+    double best = 1e9;
+    for (int border = 0; border <= 3; ++border) {
+        long diff = 0, n = 0;
+        for (int y = 10; y < 241 - 2 * border - 10; y += 3)
+            for (int x = 10; x < 649 - 2 * border - 10; x += 3) {
+                Rgb s = shot.at(x + border, y + border);
+                const uint8_t* q = &rgb[(static_cast<size_t>(y) * 650 + x) * 3];
+                diff += std::abs(s.r - q[0]) + std::abs(s.g - q[1]) + std::abs(s.b - q[2]);
+                ++n;
+            }
+        best = std::min(best, static_cast<double>(diff) / n);
+    }
+    EXPECT_LT(best, 6.0) << "mean difference per pixel from the information picture";
+    EXPECT_EQ(shot.Count(649, 0, 650, 241, [](Rgb c) { return !IsWhite(c); }), 0) << "the white strip";
+    EXPECT_TRUE(p->Running());
+}
+
+TEST_F(Modes, ClosingTheDialogEndsTheProcess) {
+    auto p = Start({"/C"});
+    Window dialog = WaitForShownCaption();
+    ASSERT_NE(dialog, 0u) << p->Stderr();
+    SendDeleteWindow(d, dialog);
+    int status = -1;
+    ASSERT_TRUE(p->Wait(3000, &status));
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(p->Stderr(), "");
+}
+
+TEST_F(Modes, AltF4ClosesTheDialogAndEndsTheProcess) {
+    auto p = Start({"/C"});
+    Window dialog = WaitForShownCaption();
+    ASSERT_NE(dialog, 0u) << p->Stderr();
+    // No window manager runs: give the dialog the focus as one would.
+    XSetInputFocus(d, dialog, RevertToPointerRoot, CurrentTime);
+    XTestFakeMotionEvent(d, DefaultScreen(d), 500, 380, CurrentTime);
+    XSync(d, False);
+    testsupport::SleepMs(100);
+    // Keys and clicks of their own do nothing.
+    for (KeySym key : {XK_Escape, XK_Return, XK_F10, XK_F4, XK_a}) {
+        XTestFakeKeyEvent(d, XKeysymToKeycode(d, key), True, CurrentTime);
+        XTestFakeKeyEvent(d, XKeysymToKeycode(d, key), False, CurrentTime);
+    }
+    XTestFakeButtonEvent(d, 1, True, CurrentTime);
+    XTestFakeButtonEvent(d, 1, False, CurrentTime);
+    XSync(d, False);
+    testsupport::SleepMs(300);
+    ASSERT_TRUE(p->Running());
+
+    KeyCode alt = XKeysymToKeycode(d, XK_Alt_L), f4 = XKeysymToKeycode(d, XK_F4);
+    XTestFakeKeyEvent(d, alt, True, CurrentTime);
+    XTestFakeKeyEvent(d, f4, True, CurrentTime);
+    XTestFakeKeyEvent(d, f4, False, CurrentTime);
+    XTestFakeKeyEvent(d, alt, False, CurrentTime);
+    XSync(d, False);
+    int status = -1;
+    ASSERT_TRUE(p->Wait(3000, &status));
+    EXPECT_EQ(status, 0);
+}
+
+// A window number beyond 32 bits gets the toolkit's report of an untrapped
+// failure, a message box, and the process ends once it is answered: no
+// crash, no X error.
+TEST_F(Modes, AWindowNumberBeyond32BitsIsReportedAsAnOverflow) {
+    for (auto args : {std::initializer_list<std::string>{"/P", "99999999999"}, {"/a", "-2147483649"},
+                      {"/p", "2147483647.5"}}) {
+        auto p = Start(args);
+        Window box = 0;
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                auto shown = ViewableTopLevels(d);
+                box = shown.size() == 1 ? shown[0] : 0;
+                return box != 0;
+            },
+            5000))
+            << p->Stderr();
+        EXPECT_TRUE(TopLevelsTitled(d, kCaption).empty()) << "no form was loaded";
+        testsupport::SleepMs(200);
+        EXPECT_TRUE(p->Running()) << "waits for the message box to be answered";
+        SendDeleteWindow(d, box);
+        int status = -1;
+        ASSERT_TRUE(p->Wait(3000, &status));
+        EXPECT_LT(status, 128) << "ended by a signal";
+        EXPECT_EQ(p->Stderr().find("X Error"), std::string::npos) << p->Stderr();
+    }
+}
+
+TEST_F(Modes, WithoutADisplayEveryModeSaysSoInOneLine) {
+    for (auto args : {std::initializer_list<std::string>{"/S"}, {"/C"}, {"/P", "1234"}, {"/P", "99999999999"}}) {
+        auto env = ProgramEnv(x, data);
+        env["DISPLAY"] = "";
+        Process p(Args(args), env);
+        int status = -1;
+        ASSERT_TRUE(p.Wait(5000, &status));
+        EXPECT_EQ(status, 1);
+        std::string err = p.Stderr();
+        ASSERT_FALSE(err.empty());
+        EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
+    }
+}
+
+}  // namespace
