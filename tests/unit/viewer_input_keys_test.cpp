@@ -70,7 +70,7 @@ TEST(Keys, TheFieldOfViewStaysWithin60And120) {
 TEST(Keys, HomeReachesTheLargestScaleExactlyOnThe30thPress) {
     View view;
     for (int i = 0; i < 29; ++i) keys::ChangeView(keys::vbKeyHome, view);
-    EXPECT_NEAR(view.ZoomScale, 9.5179, 1e-4);
+    EXPECT_EQ(view.ZoomScale, 9.5178566f);  // each product in double, stored in single precision
     EXPECT_EQ(keys::ChangeView(keys::vbKeyHome, view), Then::RedrawFromList);
     EXPECT_EQ(double(view.ZoomScale), 9.9999904632568359375);
     EXPECT_EQ(keys::ChangeView(keys::vbKeyHome, view), Then::RedrawFromList);  // at the limit
@@ -80,7 +80,7 @@ TEST(Keys, HomeReachesTheLargestScaleExactlyOnThe30thPress) {
 TEST(Keys, EndReachesTheSmallestScaleExactlyOnThe50thPress) {
     View view;
     for (int i = 0; i < 49; ++i) keys::ChangeView(keys::vbKeyEnd, view);
-    EXPECT_NEAR(view.ZoomScale, 0.0034358, 1e-7);
+    EXPECT_EQ(view.ZoomScale, 0.00343584921f);
     keys::ChangeView(keys::vbKeyEnd, view);
     EXPECT_EQ(double(view.ZoomScale), 0.00320999999530613422393798828125);
     EXPECT_EQ(keys::ChangeView(keys::vbKeyEnd, view), Then::RedrawFromList);

@@ -88,6 +88,12 @@ TEST(MouseLook, BothMarginsAtOnceCentreThePointerOnce) {
     EXPECT_EQ(Step(view, x, y), (std::vector<Moved>{{400, 300}}));
 }
 
+TEST(MouseLook, OnAFormUnderTenPixelsHighTheCentreItselfIsInTheMargin) {
+    View view{0, 0, 2, 4};
+    int32_t x = 2, y = 4;
+    EXPECT_EQ(Step(view, x, y, 800, 8), (std::vector<Moved>{{400, 4}, {400, 4}}));
+}
+
 TEST(MouseLook, TheTopMarginAloneWritesBothCoordinates) {
     for (int32_t startX : {400, 401}) {
         View view{0, 0, float(startX), 2};
