@@ -12,3 +12,13 @@ target_compile_definitions(velmora_reference PRIVATE VELMORA_SOURCE_DIR="${CMAKE
 # Starts a program and watches the screen from outside it.
 add_executable(velmora_bench_launch ${CMAKE_SOURCE_DIR}/bench/launch.cpp)
 target_link_libraries(velmora_bench_launch PRIVATE velmora_bench_timing X11::X11)
+
+# The program as "/S" starts it, measured from inside. The calls that bound
+# the start-up phases are wrapped at link time, so the product needs no
+# timing code of its own.
+add_executable(velmora_bench EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/bench/program.cpp ${CMAKE_SOURCE_DIR}/bench/program_marks.cpp)
+target_link_libraries(velmora_bench PRIVATE velmora_host velmora_bench_timing)
+foreach(sym XOpenDisplay glXMakeCurrent jpeg_start_decompress jpeg_finish_decompress
+            glTexImage2D glViewport glXSwapBuffers)
+  target_link_options(velmora_bench PRIVATE "-Wl,--wrap=${sym}")
+endforeach()

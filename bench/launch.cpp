@@ -8,7 +8,8 @@
 //                  let it settle, then keep a few patches of the screen in FILE
 //   --expect FILE  poll those patches until the screen shows them: the time
 //                  from our start of the program to the first frame it presented
-//   --wait-s S     do not watch; let the program end by itself (at most S seconds)
+//   --wait-s S     let the program end by itself (at most S seconds) instead of
+//                  ending it; without --expect the screen is not watched
 //   --linger-ms    how long the program may go on after its first frame before
 //                  it is ended (default 1000), so its peak memory is reached
 //
@@ -238,7 +239,8 @@ int main(int argc, char** argv) {
     if (k >= argc) Fail("usage: velmora_bench_launch [--grab FILE | --expect FILE | --wait-s S] -- PROGRAM [ARGS...]");
     signal(SIGPIPE, SIG_IGN);
 
-    const bool watch = waitS == 0;
+    const bool ending = waitS == 0;  // we end the program, after its first frame
+    const bool watch = ending || !expect.empty();
     std::unique_ptr<ScreenWatch> screen;
     std::vector<Colour> before, expected;
     if (watch) {
@@ -251,7 +253,7 @@ int main(int argc, char** argv) {
     Child child = Start(argv + k, t0);
     Lines lines;
     double firstFrameMark = -1, matched = -1, changed = -1, stopAt = -1;
-    const double limitMs = (watch ? timeoutS : waitS) * 1000;
+    const double limitMs = (ending ? timeoutS : waitS) * 1000;
     bool timedOut = false;
 
     while (!child.Poll()) {
@@ -264,13 +266,14 @@ int main(int argc, char** argv) {
             break;
         }
         if (!watch) continue;
-        if (matched < 0 || changed < 0) {
+        bool looking = expected.empty() ? changed < 0 : matched < 0;
+        if (looking && now < timeoutS * 1000) {
             std::vector<Colour> seen = screen->Sample();
             now = MsSince(t0);
             if (changed < 0 && NoneNear(seen, before)) changed = now;
             if (matched < 0 && !expected.empty() && AllNear(seen, expected)) matched = now;
         }
-        if (stopAt < 0) {
+        if (ending && stopAt < 0) {
             if (!expected.empty()) {
                 if (matched >= 0) stopAt = matched + lingerMs;
             } else if (firstFrameMark >= 0) {
