@@ -34,15 +34,17 @@ std::deque<Posted> posted;
 struct Timer {
     HWND hWnd;
     UINT id;
-    int64_t intervalMs;
-    int64_t dueMs;
+    int64_t intervalUs;
+    int64_t dueUs;
 };
 std::vector<Timer> timers;
 constexpr UINT kShortestIntervalMs = 10;
 
-int64_t NowMs() {
+// Microseconds: whole milliseconds would let a 10 ms interval come out a
+// fraction of a millisecond short.
+int64_t NowUs() {
     using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+    return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
 std::bitset<256> keysDown;  // by keycode: a press of a key already down is a repeat
@@ -207,12 +209,12 @@ void DispatchEvent(XEvent& event) {
 
 void SetTimer(HWND hWnd, UINT id, UINT intervalMs) {
     if (!IsOurs(hWnd)) return;
-    int64_t interval = std::max(intervalMs, kShortestIntervalMs);
-    int64_t due = NowMs() + interval;
+    int64_t interval = int64_t{std::max(intervalMs, kShortestIntervalMs)} * 1000;
+    int64_t due = NowUs() + interval;
     for (Timer& timer : timers) {
         if (timer.hWnd == hWnd && timer.id == id) {
-            timer.intervalMs = interval;
-            timer.dueMs = due;
+            timer.intervalUs = interval;
+            timer.dueUs = due;
             return;
         }
     }
@@ -228,7 +230,7 @@ void KillTimersOf(HWND hWnd) {
 }
 
 bool PumpOne(int timeoutMs) {
-    const int64_t deadline = timeoutMs < 0 ? INT64_MAX : NowMs() + timeoutMs;
+    const int64_t deadline = timeoutMs < 0 ? INT64_MAX : NowUs() + int64_t{timeoutMs} * 1000;
     for (;;) {
         if (!posted.empty()) {
             Posted message = posted.front();
@@ -243,18 +245,19 @@ bool PumpOne(int timeoutMs) {
             DispatchEvent(event);
             return true;
         }
-        int64_t now = NowMs();
+        int64_t now = NowUs();
         auto next = std::min_element(timers.begin(), timers.end(),
-                                     [](const Timer& a, const Timer& b) { return a.dueMs < b.dueMs; });
-        if (next != timers.end() && next->dueMs <= now) {
-            next->dueMs = now + next->intervalMs;
+                                     [](const Timer& a, const Timer& b) { return a.dueUs < b.dueUs; });
+        if (next != timers.end() && next->dueUs <= now) {
+            next->dueUs = now + next->intervalUs;
             Deliver(next->hWnd, WM_TIMER, static_cast<WPARAM>(next->id), 0);
             return true;
         }
         if (now >= deadline) return false;
         int64_t wake = deadline;
-        if (next != timers.end()) wake = std::min(wake, next->dueMs);
-        int waitMs = wake == INT64_MAX ? -1 : static_cast<int>(std::min<int64_t>(wake - now, INT_MAX));
+        if (next != timers.end()) wake = std::min(wake, next->dueUs);
+        // Rounded up: waking early would only spin.
+        int waitMs = wake == INT64_MAX ? -1 : static_cast<int>(std::min<int64_t>((wake - now + 999) / 1000, INT_MAX));
         pollfd fd{d ? ConnectionNumber(d) : -1, POLLIN, 0};
         if (poll(&fd, 1, waitMs) < 0 && errno != EINTR) return false;
     }
