@@ -1,0 +1,402 @@
+// The password provider's dialog: raw Xlib for the window and its input, Xft
+// for everything drawn. See password_dialog.h.
+#include "platform/password_dialog.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+#include <string.h>
+
+#include <algorithm>
+#include <string>
+
+#include "platform/x11.h"
+
+namespace platform::password_ui {
+
+// ---- the typed text ----
+
+void SecretField::Append(char32_t c) {
+    char encoded[4];
+    size_t n = 0;
+    if (c < 0x80) {
+        encoded[n++] = static_cast<char>(c);
+    } else if (c < 0x800) {
+        encoded[n++] = static_cast<char>(0xC0 | (c >> 6));
+        encoded[n++] = static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        encoded[n++] = static_cast<char>(0xE0 | (c >> 12));
+        encoded[n++] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        encoded[n++] = static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        encoded[n++] = static_cast<char>(0xF0 | (c >> 18));
+        encoded[n++] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        encoded[n++] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        encoded[n++] = static_cast<char>(0x80 | (c & 0x3F));
+    }
+    if (length_ + n <= kCapacity) {
+        std::copy(encoded, encoded + n, bytes_.begin() + static_cast<std::ptrdiff_t>(length_));
+        length_ += n;
+    }
+    explicit_bzero(encoded, sizeof encoded);
+}
+
+void SecretField::Backspace() {
+    // Back over the continuation bytes (10xxxxxx) to the start of the last character.
+    while (length_ > 0) {
+        char c = bytes_[--length_];
+        bytes_[length_] = 0;
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) break;
+    }
+}
+
+void SecretField::Clear() {
+    explicit_bzero(bytes_.data(), bytes_.size());
+    length_ = 0;
+}
+
+size_t SecretField::Characters() const {
+    return static_cast<size_t>(std::count_if(bytes_.begin(), bytes_.begin() + static_cast<std::ptrdiff_t>(length_),
+                                             [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+namespace {
+
+// ---- layout, pixels ----
+constexpr int kMargin = 12;
+constexpr int kLabelWidth = 160;
+constexpr int kFieldWidth = 200;
+constexpr int kFieldHeight = 24;
+constexpr int kRowStep = 34;
+constexpr int kMessageHeight = 22;
+constexpr int kButtonWidth = 80;
+constexpr int kButtonHeight = 26;
+constexpr int kButtonGap = 8;
+constexpr int kTextBaseline = 17;  // from the top of a field or button
+constexpr const char* kBullet = "\xE2\x80\xA2";
+
+// The character a key gives, 0 for keys that give none (or control codes).
+char32_t CharacterOf(KeySym sym) {
+    if ((sym >= 0x20 && sym <= 0x7E) || (sym >= 0xA0 && sym <= 0xFF)) return static_cast<char32_t>(sym);
+    if (sym >= XK_KP_0 && sym <= XK_KP_9) return static_cast<char32_t>('0' + (sym - XK_KP_0));
+    if ((sym & 0xFF000000) == 0x01000000) {  // keysyms that name a Unicode character
+        auto c = static_cast<char32_t>(sym & 0x00FFFFFF);
+        bool control = c < 0x20 || (c >= 0x7F && c < 0xA0);
+        bool surrogate = c >= 0xD800 && c <= 0xDFFF;
+        if (!control && !surrogate && c <= 0x10FFFF) return c;
+    }
+    return 0;
+}
+
+bool HasProperty(::Display* d, ::Window w, Atom property) {
+    Atom type = None;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = nullptr;
+    XGetWindowProperty(d, w, property, 0, 0, False, AnyPropertyType, &type, &format, &count, &after, &data);
+    if (data) XFree(data);
+    return type != None;
+}
+
+// The top-level window that hWnd lies in: the first window up the tree that
+// a window manager has taken on (WM_STATE), else, with no window manager,
+// the child of the root. 0 when hWnd names no window or one not shown.
+::Window OwnerOf(HWND hWnd) {
+    ::Display* d = x11::Dpy();
+    ::Window root = x11::Root();
+    if (hWnd <= 0 || static_cast<::Window>(hWnd) == root) return 0;
+    x11::ErrorTrap trap;
+    ::Window w = static_cast<::Window>(hWnd), top = 0;
+    while (!top) {
+        if (HasProperty(d, w, x11::AtomOf("WM_STATE"))) {
+            top = w;
+            break;
+        }
+        ::Window rootReturn, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(d, w, &rootReturn, &parent, &children, &count)) return 0;
+        if (children) XFree(children);
+        if (parent == 0) return 0;
+        if (parent == root) top = w;
+        w = parent;
+    }
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(d, top, &attributes) || trap.Failed()) return 0;
+    return attributes.map_state == IsViewable ? top : 0;
+}
+
+bool IsInput(int type) {
+    return type == KeyPress || type == KeyRelease || type == ButtonPress || type == ButtonRelease ||
+           type == MotionNotify;
+}
+
+}  // namespace
+
+// ---- the window ----
+
+PasswordDialog::PasswordDialog(HWND owner, DialogKind kind) : kind_(kind) {
+    switch (kind) {
+        case DialogKind::ChangeWithOld:
+            labels_ = {"Old password:", "New password:", "Confirm new password:"};
+            fieldCount_ = 3;
+            break;
+        case DialogKind::ChangeFirst:
+            labels_ = {"New password:", "Confirm new password:", nullptr};
+            fieldCount_ = 2;
+            break;
+        case DialogKind::Verify:
+            labels_ = {"Password:", nullptr, nullptr};
+            fieldCount_ = 1;
+            break;
+    }
+    for (size_t i = 0; i < fieldCount_; ++i) {
+        fieldBoxes_[i] = {kMargin + kLabelWidth, kMargin + static_cast<int>(i) * kRowStep, kFieldWidth, kFieldHeight};
+    }
+    width_ = 2 * kMargin + kLabelWidth + kFieldWidth;
+    int buttonsTop = kMargin + static_cast<int>(fieldCount_) * kRowStep + kMessageHeight;
+    cancelBox_ = {width_ - kMargin - kButtonWidth, buttonsTop, kButtonWidth, kButtonHeight};
+    okBox_ = {cancelBox_.x - kButtonGap - kButtonWidth, buttonsTop, kButtonWidth, kButtonHeight};
+    height_ = buttonsTop + kButtonHeight + kMargin;
+    CreateWindow(owner);
+}
+
+void PasswordDialog::CreateWindow(HWND ownerHandle) {
+    display_ = x11::Dpy();
+    const XVisualInfo& visual = x11::WindowVisual();
+    Colormap colormap = x11::WindowColormap();
+    int screen = x11::Screen();
+
+    font_ = XftFontOpenName(display_, screen, "Liberation Sans:pixelsize=13");
+    if (!font_) font_ = XftFontOpenName(display_, screen, "sans-serif:pixelsize=13");
+    auto color = [&](XftColor& c, int r, int g, int b) {
+        XRenderColor value{static_cast<unsigned short>(r * 257), static_cast<unsigned short>(g * 257),
+                           static_cast<unsigned short>(b * 257), 0xFFFF};
+        XftColorAllocValue(display_, visual.visual, colormap, &value, &c);
+    };
+    color(face_, 240, 240, 240);
+    color(text_, 0, 0, 0);
+    color(field_, 255, 255, 255);
+    color(frame_, 122, 122, 122);
+    color(focusFrame_, 0, 84, 166);
+    color(error_, 176, 0, 0);
+    colorsMade_ = true;
+
+    // Over the owner's middle when it has one on the screen, else the screen's.
+    ::Window owner = OwnerOf(ownerHandle);
+    int screenWidth = DisplayWidth(display_, screen), screenHeight = DisplayHeight(display_, screen);
+    int x = (screenWidth - width_) / 2, y = (screenHeight - height_) / 2;
+    if (owner) {
+        x11::ErrorTrap trap;
+        XWindowAttributes attributes;
+        ::Window child;
+        int ownerX, ownerY;
+        if (XGetWindowAttributes(display_, owner, &attributes) &&
+            XTranslateCoordinates(display_, owner, x11::Root(), 0, 0, &ownerX, &ownerY, &child) && !trap.Failed()) {
+            x = std::clamp(ownerX + (attributes.width - width_) / 2, 0, std::max(0, screenWidth - width_));
+            y = std::clamp(ownerY + (attributes.height - height_) / 2, 0, std::max(0, screenHeight - height_));
+        }
+    }
+
+    XSetWindowAttributes attributes{};
+    attributes.background_pixel = face_.pixel;
+    attributes.border_pixel = 0;
+    attributes.colormap = colormap;
+    attributes.event_mask =
+        ExposureMask | KeyPressMask | ButtonPressMask | ButtonReleaseMask | StructureNotifyMask;
+    window_ = XCreateWindow(display_, x11::Root(), x, y, static_cast<unsigned>(width_),
+                            static_cast<unsigned>(height_), 0, visual.depth, InputOutput, visual.visual,
+                            CWBackPixel | CWBorderPixel | CWColormap | CWEventMask, &attributes);
+
+    x11::SetWindowTitle(static_cast<HWND>(window_),
+                        kind_ == DialogKind::Verify ? "Screen Saver Password" : "Change Screen Saver Password");
+    XClassHint classHint{const_cast<char*>("velmora"), const_cast<char*>("Velmora")};
+    XSetClassHint(display_, window_, &classHint);
+    XWMHints hints{};
+    hints.flags = InputHint;
+    hints.input = True;
+    XSetWMHints(display_, window_, &hints);
+    XSizeHints size{};
+    size.flags = USPosition | PMinSize | PMaxSize;
+    size.x = x;
+    size.y = y;
+    size.min_width = size.max_width = width_;
+    size.min_height = size.max_height = height_;
+    XSetWMNormalHints(display_, window_, &size);
+    deleteWindow_ = x11::AtomOf("WM_DELETE_WINDOW");
+    XSetWMProtocols(display_, window_, &deleteWindow_, 1);
+    Atom dialogType = x11::AtomOf("_NET_WM_WINDOW_TYPE_DIALOG");
+    XChangeProperty(display_, window_, x11::AtomOf("_NET_WM_WINDOW_TYPE"), XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(&dialogType), 1);
+    if (owner) {
+        XSetTransientForHint(display_, window_, owner);
+        x11::SetNetWmState(static_cast<HWND>(window_), "_NET_WM_STATE_MODAL", true);
+    }
+    draw_ = XftDrawCreate(display_, window_, visual.visual, colormap);
+}
+
+PasswordDialog::~PasswordDialog() {
+    if (!display_) return;
+    if (draw_) XftDrawDestroy(draw_);
+    if (font_) XftFontClose(display_, font_);
+    if (colorsMade_) {
+        const XVisualInfo& visual = x11::WindowVisual();
+        for (XftColor* c : {&face_, &text_, &field_, &frame_, &focusFrame_, &error_}) {
+            XftColorFree(display_, visual.visual, x11::WindowColormap(), c);
+        }
+    }
+    if (window_) XDestroyWindow(display_, window_);
+    XFlush(display_);
+}
+
+bool PasswordDialog::Run() {
+    XMapRaised(display_, window_);
+    outcome_ = Outcome::Open;
+    while (outcome_ == Outcome::Open) {
+        XEvent event;
+        XNextEvent(display_, &event);
+        if (event.xany.window == window_) {
+            Handle(event);
+        } else if (!IsInput(event.type)) {
+            x11::DispatchEvent(event);
+        }
+    }
+    return outcome_ == Outcome::Ok;
+}
+
+void PasswordDialog::Retry(const char* message, size_t firstToClear) {
+    for (size_t i = firstToClear; i < fieldCount_; ++i) fields_[i].Clear();
+    focus_ = std::min(firstToClear, fieldCount_ - 1);
+    message_ = message;
+    Draw();
+}
+
+void PasswordDialog::Handle(XEvent& event) {
+    switch (event.type) {
+        case Expose:
+            if (event.xexpose.count == 0) Draw();
+            break;
+        case MapNotify: {
+            // With no window manager nobody else gives a new window the keyboard.
+            x11::ErrorTrap trap;
+            XSetInputFocus(display_, window_, RevertToParent, CurrentTime);
+            break;
+        }
+        case KeyPress: Key(event.xkey); break;
+        case ButtonPress:
+            if (event.xbutton.button != Button1) break;
+            for (size_t i = 0; i < fieldCount_; ++i) {
+                if (fieldBoxes_[i].Contains(event.xbutton.x, event.xbutton.y)) focus_ = i;
+            }
+            pressed_ = okBox_.Contains(event.xbutton.x, event.xbutton.y)       ? 0
+                       : cancelBox_.Contains(event.xbutton.x, event.xbutton.y) ? 1
+                                                                               : -1;
+            Draw();
+            break;
+        case ButtonRelease:
+            if (event.xbutton.button != Button1) break;
+            // A button acts when the mouse is let go over the button it went down on.
+            if (pressed_ == 0 && okBox_.Contains(event.xbutton.x, event.xbutton.y)) outcome_ = Outcome::Ok;
+            if (pressed_ == 1 && cancelBox_.Contains(event.xbutton.x, event.xbutton.y)) outcome_ = Outcome::Cancel;
+            pressed_ = -1;
+            Draw();
+            break;
+        case ClientMessage:
+            if (event.xclient.message_type == x11::AtomOf("WM_PROTOCOLS") &&
+                static_cast<Atom>(event.xclient.data.l[0]) == deleteWindow_) {
+                outcome_ = Outcome::Cancel;
+            }
+            break;
+        default: break;
+    }
+}
+
+void PasswordDialog::Key(XKeyEvent& event) {
+    char text[32];
+    KeySym sym = NoSymbol;
+    XLookupString(&event, text, sizeof text, &sym, nullptr);
+    explicit_bzero(text, sizeof text);
+    switch (sym) {
+        case XK_Return:
+        case XK_KP_Enter: outcome_ = Outcome::Ok; return;
+        case XK_Escape: outcome_ = Outcome::Cancel; return;
+        case XK_Tab:
+        case XK_ISO_Left_Tab:
+            if (sym == XK_ISO_Left_Tab || (event.state & ShiftMask)) {
+                focus_ = (focus_ + fieldCount_ - 1) % fieldCount_;
+            } else {
+                focus_ = (focus_ + 1) % fieldCount_;
+            }
+            break;
+        case XK_BackSpace: fields_[focus_].Backspace(); break;
+        default:
+            if (event.state & ControlMask) return;
+            if (char32_t c = CharacterOf(sym)) fields_[focus_].Append(c);
+            break;
+    }
+    Draw();
+}
+
+// ---- drawing ----
+
+void PasswordDialog::DrawText(const char* utf8, int x, int baseline, const XftColor& color) {
+    if (!font_ || !utf8) return;
+    XftDrawStringUtf8(draw_, &color, font_, x, baseline, reinterpret_cast<const FcChar8*>(utf8),
+                      static_cast<int>(strlen(utf8)));
+}
+
+void PasswordDialog::Fill(const Box& box, const XftColor& color) {
+    XftDrawRect(draw_, &color, box.x, box.y, static_cast<unsigned>(box.width), static_cast<unsigned>(box.height));
+}
+
+void PasswordDialog::DrawFrame(const Box& box, int t, const XftColor& color) {
+    Fill({box.x, box.y, box.width, t}, color);
+    Fill({box.x, box.y + box.height - t, box.width, t}, color);
+    Fill({box.x, box.y, t, box.height}, color);
+    Fill({box.x + box.width - t, box.y, t, box.height}, color);
+}
+
+void PasswordDialog::Draw() {
+    Fill({0, 0, width_, height_}, face_);
+    int bulletWidth = 8;
+    if (font_) {
+        XGlyphInfo extents;
+        XftTextExtentsUtf8(display_, font_, reinterpret_cast<const FcChar8*>(kBullet), 3, &extents);
+        bulletWidth = std::max<int>(1, extents.xOff);
+    }
+    for (size_t i = 0; i < fieldCount_; ++i) {
+        const Box& box = fieldBoxes_[i];
+        bool focused = i == focus_;
+        DrawText(labels_[i], kMargin, box.y + kTextBaseline, text_);
+        Fill(box, field_);
+        DrawFrame(box, focused ? 2 : 1, focused ? focusFrame_ : frame_);
+        // Only bullets, as many as fit: the last characters typed.
+        size_t shown = std::min<size_t>(fields_[i].Characters(), static_cast<size_t>((box.width - 12) / bulletWidth));
+        std::string bullets;
+        for (size_t b = 0; b < shown; ++b) bullets += kBullet;
+        DrawText(bullets.c_str(), box.x + 5, box.y + kTextBaseline, text_);
+        if (focused) Fill({box.x + 5 + static_cast<int>(shown) * bulletWidth, box.y + 5, 1, box.height - 10}, text_);
+    }
+    if (message_) {
+        DrawText(message_, kMargin, kMargin + static_cast<int>(fieldCount_) * kRowStep + kTextBaseline - 5, error_);
+    }
+    struct Button {
+        const Box& box;
+        const char* label;
+        bool isDefault, pressed;
+    } buttons[] = {{okBox_, "OK", true, pressed_ == 0}, {cancelBox_, "Cancel", false, pressed_ == 1}};
+    for (const Button& b : buttons) {
+        Fill(b.box, b.pressed ? frame_ : field_);
+        DrawFrame(b.box, b.isDefault ? 2 : 1, b.isDefault ? focusFrame_ : frame_);
+        int labelWidth = 0;
+        if (font_) {
+            XGlyphInfo extents;
+            XftTextExtentsUtf8(display_, font_, reinterpret_cast<const FcChar8*>(b.label),
+                               static_cast<int>(strlen(b.label)), &extents);
+            labelWidth = extents.xOff;
+        }
+        DrawText(b.label, b.box.x + (b.box.width - labelWidth) / 2, b.box.y + kTextBaseline + 1, text_);
+    }
+    XFlush(display_);
+}
+
+}  // namespace platform::password_ui

@@ -1,0 +1,225 @@
+// The password provider's dialogs on a real X server: "/A" runs the real
+// program, whose dialog is typed into with XTest; the password test
+// (VerifyScreenSavePwd), which no mode of the program calls, runs in a child
+// of the test.
+#include <gtest/gtest.h>  // before Xlib, whose macros it would trip over
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+#include <stdlib.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include "platform/password.h"
+#include "tests/support/xvfb.h"
+#include "tests/x11/host_x11.h"
+
+namespace {
+
+constexpr const char* kChangeTitle = "Change Screen Saver Password";
+constexpr const char* kVerifyTitle = "Screen Saver Password";
+
+class PasswordDialog : public ::testing::Test {
+protected:
+    testsupport::Xvfb x;
+    testsupport::TempDir data;
+    Display* d = hosttest::Connect(x);
+    std::map<std::string, std::string> env = testsupport::ProgramEnv(x, data);
+
+    // This process reads and writes the same password file as the program.
+    void SetUp() override { setenv("XDG_CONFIG_HOME", env["XDG_CONFIG_HOME"].c_str(), 1); }
+
+    std::string Stored() {
+        std::ifstream f(platform::ScreenSavePasswordFile(), std::ios::binary);
+        std::stringstream s;
+        s << f.rdbuf();
+        return s.str();
+    }
+
+    // The dialog once it is on the screen and has the keyboard.
+    Window Dialog(const char* title) {
+        Window found = 0;
+        testsupport::WaitFor(
+            [&] {
+                auto windows = hosttest::TopLevelsTitled(d, title);
+                if (windows.size() != 1 || !hosttest::Viewable(d, windows[0])) return false;
+                Window focus;
+                int revert;
+                XGetInputFocus(d, &focus, &revert);
+                found = focus == windows[0] ? focus : 0;
+                return found != 0;
+            },
+            10000);
+        return found;
+    }
+
+    void Tap(KeySym sym, bool shift = false) {
+        KeyCode shiftKey = XKeysymToKeycode(d, XK_Shift_L), key = XKeysymToKeycode(d, sym);
+        ASSERT_NE(key, 0) << "no key for keysym " << sym;
+        if (shift) XTestFakeKeyEvent(d, shiftKey, True, CurrentTime);
+        XTestFakeKeyEvent(d, key, True, CurrentTime);
+        XTestFakeKeyEvent(d, key, False, CurrentTime);
+        if (shift) XTestFakeKeyEvent(d, shiftKey, False, CurrentTime);
+        XSync(d, False);
+    }
+    // Letters and digits; Tab between fields is "\t", Return "\n".
+    void Type(const std::string& text) {
+        for (char c : text) {
+            if (c == '\t') {
+                Tap(XK_Tab);
+            } else if (c == '\n') {
+                Tap(XK_Return);
+            } else {
+                Tap(static_cast<KeySym>(std::tolower(static_cast<unsigned char>(c))), std::isupper(c));
+            }
+        }
+    }
+
+    // Runs the password test of the provider in a child process; its exit
+    // status is the answer (0 or 1), 99 when it did not end in time.
+    pid_t StartVerify() {
+        pid_t pid = fork();
+        if (pid == 0) {
+            setenv("DISPLAY", x.display().c_str(), 1);
+            _exit(platform::VerifyScreenSavePwd(0) ? 1 : 0);
+        }
+        return pid;
+    }
+    int WaitChild(pid_t pid) {
+        int status = 0;
+        bool ended = testsupport::WaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 10000);
+        if (!ended) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return 99;
+        }
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
+    }
+};
+
+TEST_F(PasswordDialog, AFirstPasswordTypedTwiceIsStoredAsAHashAndTheProgramEnds) {
+    testsupport::Process program(testsupport::Args({"/A", "5678"}), env);
+    Window dialog = Dialog(kChangeTitle);
+    ASSERT_NE(dialog, 0u) << program.Stderr();
+    Window owner = 0;
+    EXPECT_FALSE(XGetTransientForHint(d, dialog, &owner)) << "5678 names no window, so the dialog has no owner";
+    EXPECT_TRUE(hosttest::TopLevelsTitled(d, hosttest::kCaption).empty()) << "the dialog must not keep /S away";
+
+    Type("Abc123\tAbc123\n");
+    int code = -1;
+    ASSERT_TRUE(program.Wait(10000, &code)) << "the program goes on after the dialog closed";
+    EXPECT_EQ(code, 0);
+    std::string stored = Stored();
+    EXPECT_EQ(stored.rfind("$y$", 0), 0u);
+    EXPECT_EQ(stored.find("Abc123"), std::string::npos);
+    EXPECT_TRUE(platform::CheckScreenSavePassword("Abc123"));
+    EXPECT_FALSE(platform::CheckScreenSavePassword("abc123"));
+    EXPECT_EQ(program.Stderr().find("Abc123"), std::string::npos);
+    EXPECT_EQ(program.Stdout().find("Abc123"), std::string::npos);
+}
+
+TEST_F(PasswordDialog, AMismatchStoresNothingAndTheDialogAsksAgain) {
+    testsupport::Process program(testsupport::Args({"/A", "5678"}), env);
+    ASSERT_NE(Dialog(kChangeTitle), 0u) << program.Stderr();
+    Type("abc\tabd\n");
+    Type("xyz9\txyz9\n");
+    ASSERT_TRUE(program.Wait(10000));
+    EXPECT_TRUE(platform::CheckScreenSavePassword("xyz9"));
+    EXPECT_FALSE(platform::CheckScreenSavePassword("abc"));
+    EXPECT_FALSE(platform::CheckScreenSavePassword("abd"));
+}
+
+TEST_F(PasswordDialog, AWrongOldPasswordChangesNothingTheRightOneChangesIt) {
+    ASSERT_TRUE(platform::SetScreenSavePassword("old1"));
+    testsupport::Process program(testsupport::Args({"/A", "5678"}), env);
+    ASSERT_NE(Dialog(kChangeTitle), 0u) << program.Stderr();
+    Type("bad\tnew1\tnew1\n");  // refused: the dialog stays, its fields emptied
+    Type("old1\tnew2\tnew2\n");
+    ASSERT_TRUE(program.Wait(10000)) << "the right old password was refused";
+    EXPECT_TRUE(platform::CheckScreenSavePassword("new2"));
+    EXPECT_FALSE(platform::CheckScreenSavePassword("new1"));
+}
+
+TEST_F(PasswordDialog, CancelEscapeOrTheCloseBoxChangeNothing) {
+    ASSERT_TRUE(platform::SetScreenSavePassword("old1"));
+    const std::string before = Stored();
+    for (const char* how : {"Escape", "close box"}) {
+        testsupport::Process program(testsupport::Args({"/A", "5678"}), env);
+        Window dialog = Dialog(kChangeTitle);
+        ASSERT_NE(dialog, 0u) << program.Stderr();
+        Type("old1\tnew1\tnew1");
+        if (std::string(how) == "Escape") {
+            Tap(XK_Escape);
+        } else {
+            hosttest::SendDeleteWindow(d, dialog);
+        }
+        ASSERT_TRUE(program.Wait(10000)) << how;
+        EXPECT_EQ(Stored(), before) << how;
+    }
+}
+
+TEST_F(PasswordDialog, IsOwnedByTheTopLevelWindowOfTheGivenWindow) {
+    Window owner = hosttest::MakePreviewWindow(d, 100, 80, 600, 400);
+    Window inside = XCreateSimpleWindow(d, owner, 10, 10, 100, 100, 0, 0, 0);
+    XMapWindow(d, inside);
+    XSync(d, False);
+    testsupport::Process program(testsupport::Args({"/A", std::to_string(inside)}), env);
+    Window dialog = Dialog(kChangeTitle);
+    ASSERT_NE(dialog, 0u) << program.Stderr();
+    Window transientFor = 0;
+    EXPECT_TRUE(XGetTransientForHint(d, dialog, &transientFor));
+    EXPECT_EQ(transientFor, owner);
+    auto g = hosttest::GeometryOf(d, dialog);
+    EXPECT_NEAR(g.x + g.width / 2, 100 + 300, 2) << "centred over its owner";
+    EXPECT_NEAR(g.y + g.height / 2, 80 + 200, 2);
+    Tap(XK_Escape);
+    EXPECT_TRUE(program.Wait(10000));
+}
+
+TEST_F(PasswordDialog, ShowsOneBulletPerCharacterNeverTheCharacters) {
+    testsupport::Process program(testsupport::Args({"/A", "5678"}), env);
+    Window dialog = Dialog(kChangeTitle);
+    ASSERT_NE(dialog, 0u) << program.Stderr();
+    auto g = hosttest::GeometryOf(d, dialog);
+    auto shot = [&] { return hosttest::Shot(d, g.x, g.y, g.width, g.height); };
+    // Wait for the first drawing to settle.
+    ASSERT_TRUE(testsupport::WaitFor([&] { return shot() == shot() && shot().Count(0, 0, g.width, g.height, hosttest::IsWhite) > 0; }, 5000));
+    hosttest::Shot empty = shot();
+
+    Type("aaaaa");
+    ASSERT_TRUE(testsupport::WaitFor([&] { return !(shot() == empty); }, 5000)) << "typing shows nothing";
+    hosttest::Shot five = shot();
+    for (int i = 0; i < 5; ++i) Tap(XK_BackSpace);
+    ASSERT_TRUE(testsupport::WaitFor([&] { return shot() == empty; }, 5000)) << "BackSpace does not take them back";
+    Type("Q7mzX");
+    EXPECT_TRUE(testsupport::WaitFor([&] { return shot() == five; }, 5000))
+        << "other characters look different: the field shows them, not bullets";
+    Tap(XK_Escape);
+    EXPECT_TRUE(program.Wait(10000));
+}
+
+TEST_F(PasswordDialog, ThePasswordTestAcceptsTheRightPasswordOnly) {
+    ASSERT_TRUE(platform::SetScreenSavePassword("s3cret"));
+    struct Case {
+        const char* typed;
+        KeySym closing;
+        int answer;
+    } cases[] = {{"s3cret", XK_Return, 1}, {"s3cre", XK_Return, 0}, {"", XK_Return, 0}, {"s3cret", XK_Escape, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.typed) + (c.closing == XK_Return ? " Return" : " Escape"));
+        pid_t child = StartVerify();
+        ASSERT_NE(Dialog(kVerifyTitle), 0u);
+        Type(c.typed);
+        Tap(c.closing);
+        EXPECT_EQ(WaitChild(child), c.answer);
+        ASSERT_TRUE(testsupport::WaitFor([&] { return hosttest::TopLevelsTitled(d, kVerifyTitle).empty(); }, 5000));
+    }
+}
+
+}  // namespace
