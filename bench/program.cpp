@@ -46,6 +46,7 @@ struct Plan {
 // Ticks after the first frame before anything is measured: the window's
 // mapping and exposure have been handled by then.
 constexpr int kSettleTicks = 20;
+constexpr int kGiveUpTicks = 200;  // ... or, if no such frame is seen, after these
 
 template <class Step>
 double AverageMs(int count, Step step) {
@@ -82,7 +83,12 @@ private:
         int64_t now = bench::MonotonicNs();
         switch (stage_) {
             case Stage::Settle:
-                if (bench::FirstFrameShown() && ++settled_ >= kSettleTicks) stage_ = Next(Stage::Settle, now);
+                ++waited_;
+                if (bench::FirstFrameShown()) ++settled_;
+                if (settled_ >= kSettleTicks || waited_ >= kGiveUpTicks) {
+                    if (!bench::FirstFrameShown()) std::fprintf(stderr, "velmora_bench: no full-screen frame seen\n");
+                    stage_ = Next(Stage::Settle, now);
+                }
                 break;
             case Stage::Redraw:
                 MeasureRedraws(f_, plan_.redraws);
@@ -97,8 +103,8 @@ private:
                 break;
             case Stage::Soak:
                 if (now >= nextReport_ || now >= stageEnd_) {
-                    std::fprintf(stderr, "soak %.0f s: resident %lld kB, %ld ticks\n", Seconds(now - stageStart_),
-                                 static_cast<long long>(bench::ResidentKb()), ticks_);
+                    std::fprintf(stderr, "soak %4.0f s: resident %.1f MiB, %ld ticks\n", Seconds(now - stageStart_),
+                                 double(bench::ResidentKb()) / 1024, ticks_);
                     nextReport_ += int64_t(plan_.reportEverySeconds * 1e9);
                 }
                 if (now >= stageEnd_) {
@@ -145,7 +151,7 @@ private:
     Plan plan_;
     std::function<void()> tick_;
     Stage stage_ = Stage::Settle;
-    int settled_ = 0;
+    int settled_ = 0, waited_ = 0;
     long ticks_ = 0;
     int64_t stageStart_ = 0, stageEnd_ = 0, nextReport_ = 0;
 };

@@ -6,6 +6,8 @@
 #include <stdio.h>  // jpeglib.h needs FILE first
 #include <jpeglib.h>
 
+#include <cstdint>
+
 #include "bench/program_marks.h"
 #include "bench/timing.h"
 
@@ -83,7 +85,8 @@ void __wrap_glViewport(GLint x, GLint y, GLsizei width, GLsizei height) {
     __real_glViewport(x, y, width, height);
     if (display) {
         int s = DefaultScreen(display);
-        fullScreenViewport = width == DisplayWidth(display, s) && height == DisplayHeight(display, s);
+        // Over the whole screen, give or take a border the window may have.
+        fullScreenViewport = 2 * int64_t(width) * height >= int64_t(DisplayWidth(display, s)) * DisplayHeight(display, s);
     }
 }
 
