@@ -63,6 +63,25 @@ void KillTimer(HWND hWnd, UINT id);
 
 // Handles at most one message (X event, posted message or timer tick),
 // waiting up to timeoutMs for one (-1: without limit). False when none came.
+// Order: posted messages, then X events, then one timer tick.
+//
+// What the X events become, always through the window's current procedure:
+// - Expose, the last of a series (count 0): WM_PAINT to that window.
+// - ConfigureNotify of a top-level window whose size is new to the layer:
+//   WM_SIZE, lParam = width | height << 16. SetWindowPos on a top-level sends
+//   it at once, so the server's later notice of that size stays quiet; a
+//   size set with Xlib directly arrives later, from the server.
+// - FocusIn / FocusOut of a top-level window (not moves among its children,
+//   pointer-root focus or grabs): WM_ACTIVATE wParam 1 / 0, once per change.
+//   SetFocus sends WM_KILLFOCUS / WM_SETFOCUS when the focus window changes.
+// - KeyPress / KeyRelease: WM_KEYDOWN / WM_KEYUP (WM_SYSKEY* for F10, Alt and
+//   keys with Alt held) and the wheel: to the focus window (GetFocus) when it
+//   lies in a top-level window of ours, else to the window the event came to.
+// - MotionNotify, buttons 1-3: to the window under the pointer.
+// - WM_DELETE_WINDOW to any window of ours, child windows too: WM_CLOSE.
+// - A window of ours destroyed from outside: WM_DESTROY, then it leaves the
+//   table (DestroyWindowX must not be called for it afterwards; it would do
+//   nothing).
 bool PumpOne(int timeoutMs);
 // Dispatches one X event the way the loop does (for modal loops of their own).
 void DispatchEvent(XEvent& event);

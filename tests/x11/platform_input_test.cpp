@@ -149,6 +149,24 @@ TEST_F(Input, AShiftedLetterIsStillItsLetterAndAltMakesASystemKey) {
     EXPECT_EQ(seen, expected);
 }
 
+TEST_F(Input, NumLockTurnsTheKeypadFromArrowsIntoDigits) {
+    KeyCode seven = XKeysymToKeycode(Other(), XK_KP_Home);
+    auto tap = [&] {
+        XTestFakeKeyEvent(Other(), seven, True, CurrentTime);
+        XTestFakeKeyEvent(Other(), seven, False, CurrentTime);
+        XSync(Other(), False);
+    };
+    tap();
+    Tap(XK_Num_Lock);
+    tap();
+    Tap(XK_Num_Lock);
+    auto downs = Arrived(WM_KEYDOWN, 4);
+    ASSERT_EQ(downs.size(), 4u);
+    EXPECT_EQ(downs[0].wParam, 0x24);  // Home
+    EXPECT_EQ(downs[1].wParam, 0x90);  // Num Lock
+    EXPECT_EQ(downs[2].wParam, 0x67);  // keypad 7
+}
+
 TEST_F(Input, PointerMovesAndButtonsGoToTheWindowUnderThePointerInClientCoordinates) {
     HWND corner = Make(picture, 200, 100, 100, 100);
     MapAndWait(corner);
