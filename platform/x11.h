@@ -76,7 +76,8 @@ void KillTimer(HWND hWnd, UINT id);
 //   SetFocus sends WM_KILLFOCUS / WM_SETFOCUS when the focus window changes.
 // - KeyPress / KeyRelease: WM_KEYDOWN / WM_KEYUP (WM_SYSKEY* for F10, Alt and
 //   keys with Alt held) and the wheel: to the focus window (GetFocus) when it
-//   lies in a top-level window of ours, else to the window the event came to.
+//   lies in the top-level window the event came to, else to the window the
+//   event came to (a message box of ours holding the keyboard gets its keys).
 // - MotionNotify, buttons 1-3: to the window under the pointer.
 // - WM_DELETE_WINDOW to any window of ours, child windows too: WM_CLOSE.
 // - A window of ours destroyed from outside: WM_DESTROY, then it leaves the

@@ -190,7 +190,7 @@ BOOL wglMakeCurrent(HDC hdc, HGLRC hglrc) {
     if (!HaveGlx()) return 0;
     if (hglrc == 0) return glXMakeCurrent(Dpy(), None, nullptr) ? 1 : 0;
     size_t index = static_cast<size_t>(hglrc - kFirstContext);
-    if (hglrc < kFirstContext || index >= contexts.size() || !IsOurs(hdc)) return 0;
+    if (hglrc < kFirstContext || index >= contexts.size() || !GetPixelFormat(hdc)) return 0;
     ErrorTrap trap;
     Bool made = glXMakeCurrent(Dpy(), static_cast<GLXDrawable>(hdc), contexts[index]);
     return made && !trap.Failed() ? 1 : 0;

@@ -68,11 +68,13 @@ WPARAM MkOfButton(unsigned button) {
     }
 }
 
-// Keys and the wheel go to the focus window of ours, as long as it lies in
-// a top-level window of ours; otherwise to the window the event came to.
+// Keys and the wheel go to the focus window of ours when it lies in the
+// top-level window the event came to; otherwise (another form of ours, such
+// as a message box, holds the keyboard) to the window the event came to.
 HWND InputTarget(HWND eventWindow) {
     HWND focus = FocusWindow();
-    return focus && TopLevelOf(focus) ? focus : eventWindow;
+    HWND top = TopLevelOf(focus);
+    return focus && top && top == TopLevelOf(eventWindow) ? focus : eventWindow;
 }
 
 void Button(const XButtonEvent& event) {

@@ -132,6 +132,19 @@ TEST_F(Input, KeysArriveAsVirtualKeyCodesAtTheFocusWindowAndF10AsASystemKey) {
     }
 }
 
+TEST_F(Input, AnotherFormOfOursHoldingTheKeyboardGetsTheKeysItself) {
+    HWND box = Make(0, 500, 400, 100, 60);
+    MapAndWait(box);
+    XSetInputFocus(Other(), static_cast<Window>(box), RevertToParent, CurrentTime);
+    XSync(Other(), False);
+    Tap(XK_Return);
+    auto downs = Arrived(WM_KEYDOWN, 1);
+    ASSERT_EQ(downs.size(), 1u);
+    EXPECT_EQ(downs[0].hWnd, box);
+    EXPECT_EQ(downs[0].wParam, 0x0D);
+    EXPECT_EQ(GetFocus(), picture);
+}
+
 TEST_F(Input, AShiftedLetterIsStillItsLetterAndAltMakesASystemKey) {
     Key(XK_Shift_L, true);
     Tap(XK_q);
