@@ -126,6 +126,9 @@ HWND GetActiveWindow() {
     int revert;
     XGetInputFocus(d, &focus, &revert);
     if (focus == None) return 0;
+    // The common answer, asked on every tick of the viewer's timer, without
+    // a second round trip.
+    if (WindowEntry* entry = Entry(static_cast<HWND>(focus)); entry && entry->topLevel) return static_cast<HWND>(focus);
     ErrorTrap trap;
     if (focus == PointerRoot) {
         // The keyboard follows the pointer: the window under it, looked for
