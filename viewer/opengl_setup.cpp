@@ -52,9 +52,10 @@ void GetField(int fileNumber, Field& field) {
 
 // Reads up to count bytes at the current position, in pieces, so that a
 // header promising more than the file holds costs no more memory than the
-// file itself. Returns the bytes read, in order; fewer at the end of the file.
+// file itself and one piece. A piece holds the large panorama in one go.
+// Returns the bytes read, in order; fewer at the end of the file.
 std::vector<uint8_t> ReadUpTo(int fileNumber, int64_t count) {
-    constexpr int64_t kPiece = 1 << 22;
+    constexpr int64_t kPiece = 1 << 24;
     std::vector<uint8_t> bytes;
     while (static_cast<int64_t>(bytes.size()) < count) {
         size_t at = bytes.size();
