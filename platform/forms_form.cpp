@@ -182,6 +182,7 @@ LRESULT FormMessage(Form::Impl& f, UINT uMsg, WPARAM wParam, LPARAM lParam) {
     case WM_ACTIVATE:
         if (!f.loaded) return 0;
         if ((wParam & 0xFFFF) != 0) {
+            ResyncModifiers();
             if (!f.active) {
                 f.active = true;
                 if (f.self->OnActivate) RaiseEvent([&] { f.self->OnActivate(); });
@@ -211,6 +212,7 @@ LRESULT FormMessage(Form::Impl& f, UINT uMsg, WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT ToolkitProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+    NoteKey(uMsg, wParam, lParam);
     if (Form::Impl* f = FormOf(hWnd)) return FormMessage(*f, uMsg, wParam, lParam);
     if (PictureBox::Impl* b = BoxOf(hWnd)) return BoxMessage(*b, uMsg, wParam, lParam);
     return 0;

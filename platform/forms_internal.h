@@ -94,8 +94,12 @@ void DestroyBoxWindow(PictureBox::Impl& box);  // with the boxes inside it
 void PaintBox(PictureBox::Impl& box);
 LRESULT BoxMessage(PictureBox::Impl& box, UINT uMsg, WPARAM wParam, LPARAM lParam);
 LRESULT FormMessage(Form::Impl& form, UINT uMsg, WPARAM wParam, LPARAM lParam);
-// Shift, Ctrl and Alt held now: 1 | 2 | 4.
-int16_t ShiftState();
+// Shift 1 | Ctrl 2 | Alt 4 held for the key message being handled. Every key
+// message to our windows passes NoteKey first; ResyncModifiers reads what is
+// held when the keyboard comes to the program.
+void NoteKey(UINT uMsg, WPARAM wParam, LPARAM lParam);
+void ResyncModifiers();
+int16_t ShiftState(LPARAM keyLParam);
 
 // Windows of ours and what they belong to.
 void RegisterForm(HWND hWnd, Form::Impl* form);

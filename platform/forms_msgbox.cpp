@@ -136,6 +136,12 @@ public:
         int gap = error_ ? px(12) : 0;
         lines_ = Wrap(font_, text, px(420));
         lineHeight_ = font_ ? font_->height : px(15);
+        // A text taller than the screen is cut, so that the OK button stays in reach.
+        size_t fit = static_cast<size_t>(std::max(1, (DisplayHeight(d_, x11::Screen()) - px(120)) / lineHeight_));
+        if (lines_.size() > fit) {
+            lines_.resize(fit);
+            lines_.back() += "…";
+        }
         int textW = 0;
         for (const std::string& l : lines_) textW = std::max(textW, TextWidth(font_, l));
         int textH = lineHeight_ * static_cast<int>(lines_.size());
@@ -307,6 +313,11 @@ private:
             fill(0, 120, 215, buttonX_, buttonY_, buttonW_, buttonH_);
             fill(225, 225, 225, buttonX_ + 1, buttonY_ + 1, buttonW_ - 2, buttonH_ - 2);
         }
+        if (!managed_) {
+            // No window manager draws a frame: a thin one keeps the box apart from what lies behind.
+            XSetForeground(d_, gc, PixelOf(130, 135, 144));
+            XDrawRectangle(d_, window_, gc, 0, 0, static_cast<unsigned>(width_ - 1), static_cast<unsigned>(height_ - 1));
+        }
         if (!font_) return;
         XftDraw* draw = XftDrawCreate(d_, window_, x11::WindowVisual().visual, x11::WindowColormap());
         if (!draw) return;
@@ -331,6 +342,7 @@ private:
     int margin_, iconSize_, lineHeight_, buttonW_, buttonH_, footerH_, width_, height_;
     int textX_, textY_, iconY_, buttonX_, buttonY_;
     HWND owner_ = GetActiveWindow();
+    bool managed_ = x11::WindowManagerRunning();
     HWND hwnd_ = 0;
     ::Window window_ = 0;
     XImage* icon_ = nullptr;

@@ -2,6 +2,7 @@
 // container's scale units, painted by the toolkit (background, picture,
 // labels, border) before their own Paint event.
 #include <algorithm>
+#include <map>
 
 #include "platform/forms_internal.h"
 
@@ -118,12 +119,43 @@ void PaintBox(PictureBox::Impl& b) {
     if (b.self->OnPaint) RaiseEvent([&] { b.self->OnPaint(); });
 }
 
-int16_t ShiftState() {
+namespace {
+// Shift, Ctrl and Alt as the key messages have pressed and released them, by
+// scan code, so that a key is read with the modifiers held when it was typed
+// (the server's state, asked later, may have moved on). Modifiers already
+// held when the keyboard came to the program count under negative keys.
+std::map<int, int> heldModifiers;
+int ModifierBit(WPARAM vk) { return vk == 0x10 ? 1 : vk == 0x11 ? 2 : vk == 0x12 ? 4 : 0; }
+}  // namespace
+
+void NoteKey(UINT uMsg, WPARAM wParam, LPARAM lParam) {
+    int bit = ModifierBit(wParam);
+    if (!bit) return;
+    int scan = (lParam >> 16) & 0xFF;
+    if (uMsg == WM_KEYDOWN || uMsg == WM_SYSKEYDOWN) {
+        heldModifiers[scan] = bit;
+    } else if (uMsg == WM_KEYUP || uMsg == WM_SYSKEYUP) {
+        heldModifiers.erase(scan);
+        heldModifiers.erase(-bit);
+    }
+}
+
+void ResyncModifiers() {
+    heldModifiers.clear();
     ::Window root, child;
     int rx, ry, wx, wy;
     unsigned mask = 0;
     XQueryPointer(x11::Dpy(), x11::Root(), &root, &child, &rx, &ry, &wx, &wy, &mask);
-    return static_cast<int16_t>((mask & ShiftMask ? 1 : 0) | (mask & ControlMask ? 2 : 0) | (mask & Mod1Mask ? 4 : 0));
+    if (mask & ShiftMask) heldModifiers[-1] = 1;
+    if (mask & ControlMask) heldModifiers[-2] = 2;
+    if (mask & Mod1Mask) heldModifiers[-4] = 4;
+}
+
+int16_t ShiftState(LPARAM keyLParam) {
+    int state = 0;
+    for (const auto& [key, bit] : heldModifiers) state |= bit;
+    if (keyLParam & (1 << 29)) state |= 4;  // the key message itself says Alt was down
+    return static_cast<int16_t>(state);
 }
 
 LRESULT BoxMessage(PictureBox::Impl& b, UINT uMsg, WPARAM wParam, LPARAM lParam) {
@@ -138,7 +170,7 @@ LRESULT BoxMessage(PictureBox::Impl& b, UINT uMsg, WPARAM wParam, LPARAM lParam)
     case WM_SYSKEYDOWN:
         if (takesInput && box.OnKeyDown) {
             int16_t keyCode = static_cast<int16_t>(wParam & 0xFFFF);
-            int16_t shift = ShiftState();
+            int16_t shift = ShiftState(lParam);
             RaiseEvent([&] { box.OnKeyDown(keyCode, shift); });
         }
         return 0;
