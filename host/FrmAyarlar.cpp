@@ -5,7 +5,8 @@
 
 namespace {
 
-platform::FormDesign Design() {
+// Not "Design": inside the constructor that name is Form::Design().
+platform::FormDesign FrmAyarlarDesign() {
     return {
         .Caption = EkranKoruYordam::kCaption,
         .Border = platform::BorderStyle::FixedSingle,
@@ -31,7 +32,7 @@ platform::PictureBoxDesign Picture1Design() {
 
 }  // namespace
 
-FrmAyarlar::FrmAyarlar() : platform::Form(Design()), Picture1(*this, nullptr, Picture1Design()) {}
+FrmAyarlar::FrmAyarlar() : platform::Form(FrmAyarlarDesign()), Picture1(*this, nullptr, Picture1Design()) {}
 
 FrmAyarlar& TheFrmAyarlar() {
     static FrmAyarlar* form = new FrmAyarlar;  // lives until the process ends

@@ -11,7 +11,8 @@ constexpr platform::Color kBlack = platform::Rgb(0, 0, 0);
 constexpr platform::Color kWhite = platform::Rgb(255, 255, 255);
 constexpr platform::Color kRed = platform::Rgb(255, 0, 0);
 
-platform::FormDesign Design() {
+// Not "Design": inside the constructor that name is Form::Design().
+platform::FormDesign FrmÖnizlemeDesign() {
     return {
         .Caption = kCaption,
         .Border = platform::BorderStyle::None,
@@ -43,7 +44,7 @@ platform::LabelDesign Text(std::string caption, float left, float top, platform:
 }  // namespace
 
 FrmÖnizleme::FrmÖnizleme()
-    : platform::Form(Design()),
+    : platform::Form(FrmÖnizlemeDesign()),
       Timer1(*this, 400, true),
       Picture1(*this, nullptr, CardDesign()),
       Label1{{

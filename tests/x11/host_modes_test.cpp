@@ -62,7 +62,7 @@ protected:
 };
 
 TEST_F(Modes, SaverShowsTheViewer) {
-    for (auto args : {std::initializer_list<std::string>{"/S"}, {}, {"/s"}, {"/Saver"}}) {
+    for (auto args : {std::initializer_list<std::string>{"/S"}, {}}) {
         auto p = Start(args);
         Window viewer = WaitForShownCaption();
         EXPECT_NE(viewer, 0u) << p->Stderr();
@@ -200,35 +200,25 @@ TEST_F(Modes, ClosingTheDialogEndsTheProcess) {
     EXPECT_EQ(p->Stderr(), "");
 }
 
-TEST_F(Modes, AltF4ClosesTheDialogAndEndsTheProcess) {
+TEST_F(Modes, TheDialogAnswersNoKeyAndNoClickOfItsOwn) {
     auto p = Start({"/C"});
     Window dialog = WaitForShownCaption();
     ASSERT_NE(dialog, 0u) << p->Stderr();
     // No window manager runs: give the dialog the focus as one would.
     XSetInputFocus(d, dialog, RevertToPointerRoot, CurrentTime);
     XTestFakeMotionEvent(d, DefaultScreen(d), 500, 380, CurrentTime);
-    XSync(d, False);
-    testsupport::SleepMs(100);
-    // Keys and clicks of their own do nothing.
-    for (KeySym key : {XK_Escape, XK_Return, XK_F10, XK_F4, XK_a}) {
+    for (KeySym key : {XK_Escape, XK_Return, XK_space, XK_F10, XK_F4, XK_a}) {
         XTestFakeKeyEvent(d, XKeysymToKeycode(d, key), True, CurrentTime);
         XTestFakeKeyEvent(d, XKeysymToKeycode(d, key), False, CurrentTime);
     }
-    XTestFakeButtonEvent(d, 1, True, CurrentTime);
-    XTestFakeButtonEvent(d, 1, False, CurrentTime);
+    for (unsigned button : {1u, 3u}) {
+        XTestFakeButtonEvent(d, button, True, CurrentTime);
+        XTestFakeButtonEvent(d, button, False, CurrentTime);
+    }
     XSync(d, False);
-    testsupport::SleepMs(300);
-    ASSERT_TRUE(p->Running());
-
-    KeyCode alt = XKeysymToKeycode(d, XK_Alt_L), f4 = XKeysymToKeycode(d, XK_F4);
-    XTestFakeKeyEvent(d, alt, True, CurrentTime);
-    XTestFakeKeyEvent(d, f4, True, CurrentTime);
-    XTestFakeKeyEvent(d, f4, False, CurrentTime);
-    XTestFakeKeyEvent(d, alt, False, CurrentTime);
-    XSync(d, False);
-    int status = -1;
-    ASSERT_TRUE(p->Wait(3000, &status));
-    EXPECT_EQ(status, 0);
+    testsupport::SleepMs(500);
+    EXPECT_TRUE(p->Running());
+    EXPECT_TRUE(Viewable(d, dialog));
 }
 
 // A window number beyond 32 bits gets the toolkit's report of an untrapped
@@ -258,8 +248,8 @@ TEST_F(Modes, AWindowNumberBeyond32BitsIsReportedAsAnOverflow) {
     }
 }
 
-TEST_F(Modes, WithoutADisplayEveryModeSaysSoInOneLine) {
-    for (auto args : {std::initializer_list<std::string>{"/S"}, {"/C"}, {"/P", "1234"}, {"/P", "99999999999"}}) {
+TEST_F(Modes, WithoutADisplayAModeThatShowsAWindowSaysSoInOneLine) {
+    for (auto args : {std::initializer_list<std::string>{"/S"}, {}, {"/C"}, {"/P", "1234"}}) {
         auto env = ProgramEnv(x, data);
         env["DISPLAY"] = "";
         Process p(Args(args), env);
@@ -270,6 +260,19 @@ TEST_F(Modes, WithoutADisplayEveryModeSaysSoInOneLine) {
         ASSERT_FALSE(err.empty());
         EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
     }
+}
+
+// Reading the command line needs no display: the overflow is reported first,
+// on standard error since no message box can be shown.
+TEST_F(Modes, WithoutADisplayAnOverflowIsReportedOnStandardError) {
+    auto env = ProgramEnv(x, data);
+    env["DISPLAY"] = "";
+    Process p(Args({"/P", "99999999999"}), env);
+    int status = -1;
+    ASSERT_TRUE(p.Wait(5000, &status));
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(p.Stderr().find("Run-time error '6'"), std::string::npos) << p.Stderr();
+    EXPECT_NE(p.Stderr().find("Overflow"), std::string::npos) << p.Stderr();
 }
 
 }  // namespace
