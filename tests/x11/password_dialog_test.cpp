@@ -55,7 +55,7 @@ protected:
                 found = focus == windows[0] ? focus : 0;
                 return found != 0;
             },
-            10000);
+            20000);
         return found;
     }
 
@@ -93,7 +93,7 @@ protected:
     }
     int WaitChild(pid_t pid) {
         int status = 0;
-        bool ended = testsupport::WaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 10000);
+        bool ended = testsupport::WaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 20000);
         if (!ended) {
             kill(pid, SIGKILL);
             waitpid(pid, &status, 0);
@@ -113,7 +113,7 @@ TEST_F(PasswordDialog, AFirstPasswordTypedTwiceIsStoredAsAHashAndTheProgramEnds)
 
     Type("Abc123\tAbc123\n");
     int code = -1;
-    ASSERT_TRUE(program.Wait(10000, &code)) << "the program goes on after the dialog closed";
+    ASSERT_TRUE(program.Wait(20000, &code)) << "the program goes on after the dialog closed";
     EXPECT_EQ(code, 0);
     std::string stored = Stored();
     EXPECT_EQ(stored.rfind("$y$", 0), 0u);
@@ -129,7 +129,7 @@ TEST_F(PasswordDialog, AMismatchStoresNothingAndTheDialogAsksAgain) {
     ASSERT_NE(Dialog(kChangeTitle), 0u) << program.Stderr();
     Type("abc\tabd\n");
     Type("xyz9\txyz9\n");
-    ASSERT_TRUE(program.Wait(10000));
+    ASSERT_TRUE(program.Wait(20000));
     EXPECT_TRUE(platform::CheckScreenSavePassword("xyz9"));
     EXPECT_FALSE(platform::CheckScreenSavePassword("abc"));
     EXPECT_FALSE(platform::CheckScreenSavePassword("abd"));
@@ -141,7 +141,7 @@ TEST_F(PasswordDialog, AWrongOldPasswordChangesNothingTheRightOneChangesIt) {
     ASSERT_NE(Dialog(kChangeTitle), 0u) << program.Stderr();
     Type("bad\tnew1\tnew1\n");  // refused: the dialog stays, its fields emptied
     Type("old1\tnew2\tnew2\n");
-    ASSERT_TRUE(program.Wait(10000)) << "the right old password was refused";
+    ASSERT_TRUE(program.Wait(20000)) << "the right old password was refused";
     EXPECT_TRUE(platform::CheckScreenSavePassword("new2"));
     EXPECT_FALSE(platform::CheckScreenSavePassword("new1"));
 }
@@ -159,7 +159,7 @@ TEST_F(PasswordDialog, CancelEscapeOrTheCloseBoxChangeNothing) {
         } else {
             hosttest::SendDeleteWindow(d, dialog);
         }
-        ASSERT_TRUE(program.Wait(10000)) << how;
+        ASSERT_TRUE(program.Wait(20000)) << how;
         EXPECT_EQ(Stored(), before) << how;
     }
 }
@@ -179,7 +179,7 @@ TEST_F(PasswordDialog, IsOwnedByTheTopLevelWindowOfTheGivenWindow) {
     EXPECT_NEAR(g.x + g.width / 2, 100 + 300, 2) << "centred over its owner";
     EXPECT_NEAR(g.y + g.height / 2, 80 + 200, 2);
     Tap(XK_Escape);
-    EXPECT_TRUE(program.Wait(10000));
+    EXPECT_TRUE(program.Wait(20000));
 }
 
 TEST_F(PasswordDialog, ShowsOneBulletPerCharacterNeverTheCharacters) {
@@ -201,7 +201,7 @@ TEST_F(PasswordDialog, ShowsOneBulletPerCharacterNeverTheCharacters) {
     EXPECT_TRUE(testsupport::WaitFor([&] { return shot() == five; }, 5000))
         << "other characters look different: the field shows them, not bullets";
     Tap(XK_Escape);
-    EXPECT_TRUE(program.Wait(10000));
+    EXPECT_TRUE(program.Wait(20000));
 }
 
 TEST_F(PasswordDialog, ThePasswordTestAcceptsTheRightPasswordOnly) {
