@@ -174,19 +174,19 @@ TEST_F(KeysOnScreen, F3AfterF8SwitchesTheLightsOffAndKeepsF8sFurtherState) {
     EXPECT_FALSE(glIsEnabled(GL_LIGHT1));
     for (GLenum cap : {GL_COLOR_MATERIAL, GL_NORMALIZE, GL_LINE_SMOOTH, GL_BLEND, GL_TEXTURE_2D})
         EXPECT_TRUE(glIsEnabled(cap)) << cap;
-    GLint value = 0;
-    glGetIntegerv(GL_COLOR_MATERIAL_FACE, &value);
-    EXPECT_EQ(value, GL_FRONT_AND_BACK);
-    glGetIntegerv(GL_COLOR_MATERIAL_PARAMETER, &value);
-    EXPECT_EQ(value, GL_AMBIENT_AND_DIFFUSE);
-    glGetIntegerv(GL_BLEND_SRC, &value);
-    EXPECT_EQ(value, GL_SRC_ALPHA);
-    glGetIntegerv(GL_BLEND_DST, &value);
-    EXPECT_EQ(value, GL_ONE_MINUS_SRC_ALPHA);
-    glGetIntegerv(GL_LINE_SMOOTH_HINT, &value);
-    EXPECT_EQ(value, GL_DONT_CARE);
-    glGetIntegerv(GL_SHADE_MODEL, &value);
-    EXPECT_EQ(value, GL_FLAT);
+    struct State {
+        GLenum name;
+        GLint value;
+    } states[] = {
+        {GL_COLOR_MATERIAL_FACE, GL_FRONT_AND_BACK}, {GL_COLOR_MATERIAL_PARAMETER, GL_AMBIENT_AND_DIFFUSE},
+        {GL_BLEND_SRC, GL_SRC_ALPHA},                {GL_BLEND_DST, GL_ONE_MINUS_SRC_ALPHA},
+        {GL_LINE_SMOOTH_HINT, GL_DONT_CARE},         {GL_SHADE_MODEL, GL_FLAT},
+    };
+    for (const State& state : states) {
+        GLint value = 0;
+        glGetIntegerv(state.name, &value);
+        EXPECT_EQ(value, state.value) << state.name;
+    }
     GLfloat width = 0, shininess = 0;
     glGetFloatv(GL_LINE_WIDTH, &width);
     EXPECT_EQ(width, 0.5f);
