@@ -7,6 +7,7 @@
 
 #include <limits.h>
 
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -56,7 +57,7 @@ void SetClientProperties(Window w) {
     char host[HOST_NAME_MAX + 1] = "";
     if (gethostname(host, sizeof host - 1) == 0) {
         XChangeProperty(Dpy(), w, XA_WM_CLIENT_MACHINE, XA_STRING, 8, PropModeReplace,
-                        reinterpret_cast<unsigned char*>(host), static_cast<int>(std::string(host).size()));
+                        reinterpret_cast<unsigned char*>(host), static_cast<int>(std::strlen(host)));
     }
 }
 
