@@ -599,16 +599,17 @@ class Panorama:
         inside = radius + wiggle - np.hypot(rel_x, rel_z)  # metres from the water's edge
         land = smoothstep(-fp, fp, inside)
         g1 = gn.fbm2(gx * 0.6, gz * 0.6, 8, footprint=fp * 0.6)
-        g2 = gn.fbm2(gx * 9.0 + 5, gz * 9.0, 3, footprint=fp * 9.0)
-        grass = mix([0.14, 0.18, 0.08], [0.22, 0.26, 0.12], g1)
-        grass = grass * (0.7 + 0.6 * g2)[..., None]
-        g3 = gn.fbm2(gx * 5.0 + 5, gz * 5.0, 5, footprint=fp * 5.0)
-        pebbles = mix([0.33, 0.29, 0.26], [0.50, 0.43, 0.36], g3)
+        g2 = gn.fbm2(gx * 14.0 + 5, gz * 14.0, 3, footprint=fp * 14.0)
+        grass = mix([0.10, 0.14, 0.06], [0.19, 0.23, 0.10], g1)
+        grass = grass * (0.6 + 0.8 * g2)[..., None]
+        g3 = gn.fbm2(gx * 12.0 + 5, gz * 12.0, 4, footprint=fp * 12.0)
+        pebbles = mix([0.17, 0.15, 0.14], [0.36, 0.31, 0.26], g3)
+        pebbles = pebbles * (0.65 + 0.35 * smoothstep(0.0, 0.35, inside))[..., None]  # wet at the edge
         edge = smoothstep(0.7 + 0.5 * g1, 0.3 + 0.5 * g1, inside)
         ground = mix(grass, pebbles, edge)
         ground = ground * (0.85 + 0.25 * self.warm_rows(lon))[..., None]
         plain = np.array([0.15, 0.18, 0.09], np.float32)
-        ground = mix(ground, plain, smoothstep(-62, -74, lat))
+        ground = mix(ground, plain, smoothstep(-52, -80, lat))
         return mix(water, ground, land)
 
     def render(self):
