@@ -16,7 +16,7 @@ target_link_libraries(velmora_bench_launch PRIVATE velmora_bench_timing X11::X11
 # The program as "/S" starts it, measured from inside. The calls that bound
 # the start-up phases are wrapped at link time, so the product needs no
 # timing code of its own.
-add_executable(velmora_bench EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/bench/program.cpp ${CMAKE_SOURCE_DIR}/bench/program_marks.cpp)
+add_executable(velmora_bench ${CMAKE_SOURCE_DIR}/bench/program.cpp ${CMAKE_SOURCE_DIR}/bench/program_marks.cpp)
 target_link_libraries(velmora_bench PRIVATE velmora_host velmora_bench_timing)
 foreach(sym XOpenDisplay glXMakeCurrent jpeg_start_decompress jpeg_finish_decompress
             glTexImage2D glViewport glXSwapBuffers)
