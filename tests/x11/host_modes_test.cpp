@@ -30,7 +30,7 @@ protected:
     }
 
     // A shown top-level window bearing the program's caption.
-    Window WaitForShownCaption(int timeoutMs = 8000) {
+    Window WaitForShownCaption() {
         Window found = 0;
         WaitFor(
             [&] {
@@ -38,7 +38,7 @@ protected:
                     if (Viewable(d, w)) found = w;
                 return found != 0;
             },
-            timeoutMs);
+            kPatienceMs);
         return found;
     }
 
@@ -49,7 +49,7 @@ protected:
         auto p = Start(args);
         bool windowAppeared = false;
         auto start = std::chrono::steady_clock::now();
-        while (p->Running() && MsSince(start) < 5000) {
+        while (p->Running() && MsSince(start) < kPatienceMs) {
             windowAppeared = windowAppeared || Children(d, DefaultRootWindow(d)) != before;
             testsupport::SleepMs(2);
         }
@@ -83,7 +83,7 @@ TEST_F(Modes, ASecondSaverStartEndsAtOnceWhileTheViewerRuns) {
 TEST_F(Modes, SaverStaysAwayWhileAPreviewRuns) {
     Window host = MakePreviewWindow(d, 10, 10, 150, 110);
     auto preview = Start({"/P", std::to_string(host)});
-    ASSERT_TRUE(WaitFor([&] { return !Children(d, host).empty(); }, 5000)) << preview->Stderr();
+    ASSERT_TRUE(WaitFor([&] { return !Children(d, host).empty(); }, kPatienceMs)) << preview->Stderr();
     // The preview's own form is hidden, and still counts.
     ExpectEndsAtOnceWithNoWindow({"/S"});
     EXPECT_TRUE(preview->Running());
@@ -125,11 +125,11 @@ TEST_F(Modes, TheOtherModesAreNeverRefused) {
             for (Window w : TopLevelsTitled(d, kCaption)) shown += Viewable(d, w);
             return shown == 2;
         },
-        5000));
+        kPatienceMs));
 
     Window host = MakePreviewWindow(d, 10, 10, 150, 110);
     auto preview = Start({"/P", std::to_string(host)});
-    EXPECT_TRUE(WaitFor([&] { return !Children(d, host).empty(); }, 5000)) << preview->Stderr();
+    EXPECT_TRUE(WaitFor([&] { return !Children(d, host).empty(); }, kPatienceMs)) << preview->Stderr();
     EXPECT_TRUE(dialog->Running());
     EXPECT_TRUE(secondDialog->Running());
 }
@@ -145,7 +145,6 @@ TEST_F(Modes, SettingsShowsTheInformationPictureInAFixedWhiteDialogInTheMiddle) 
     auto p = Start({"/c:1234"});
     Window dialog = WaitForShownCaption();
     ASSERT_NE(dialog, 0u) << p->Stderr();
-    testsupport::SleepMs(300);
 
     // 9750 x 3615 twips at 15 twips per pixel, centred on the 1024 x 768 screen.
     Geometry g = GeometryOf(d, dialog);
@@ -166,25 +165,31 @@ TEST_F(Modes, SettingsShowsTheInformationPictureInAFixedWhiteDialogInTheMiddle) 
     // The information picture, unscaled, from the box's top-left corner
     // inside its border; the box is one pixel narrower than the dialog, so
     // the last column is the dialog's white.
-    Shot shot(d, g.x, g.y, g.width, g.height);
-    ASSERT_TRUE(shot.ok());
     const platform::Picture& help = assets::HelpPicture();
     const std::vector<uint8_t>& rgb = help.Rgb();
     ASSERT_EQ(help.Width(), 650);
     ASSERT_FALSE(rgb.empty());
-    double best = 1e9;
-    for (int border = 0; border <= 3; ++border) {
-        long diff = 0, n = 0;
-        for (int y = 10; y < 241 - 2 * border - 10; y += 3)
-            for (int x = 10; x < 649 - 2 * border - 10; x += 3) {
-                Rgb s = shot.at(x + border, y + border);
-                const uint8_t* q = &rgb[(static_cast<size_t>(y) * 650 + x) * 3];
-                diff += std::abs(s.r - q[0]) + std::abs(s.g - q[1]) + std::abs(s.b - q[2]);
-                ++n;
-            }
-        best = std::min(best, static_cast<double>(diff) / n);
-    }
-    EXPECT_LT(best, 6.0) << "mean difference per pixel from the information picture";
+    // Mean difference per colour sample from the picture, for the best of the
+    // few borders the box may have.
+    auto difference = [&](const Shot& shot) {
+        double best = 1e9;
+        for (int border = 0; border <= 3; ++border) {
+            long diff = 0, n = 0;
+            for (int y = 10; y < 241 - 2 * border - 10; y += 3)
+                for (int x = 10; x < 649 - 2 * border - 10; x += 3) {
+                    Rgb s = shot.at(x + border, y + border);
+                    const uint8_t* q = &rgb[(static_cast<size_t>(y) * 650 + x) * 3];
+                    diff += std::abs(s.r - q[0]) + std::abs(s.g - q[1]) + std::abs(s.b - q[2]);
+                    n += 3;
+                }
+            best = std::min(best, static_cast<double>(diff) / n);
+        }
+        return best;
+    };
+    EXPECT_TRUE(WaitFor([&] { return difference(Shot(d, g.x, g.y, g.width, g.height)) < 2.0; }, kPatienceMs, 50))
+        << "the information picture is not there";
+    Shot shot(d, g.x, g.y, g.width, g.height);
+    ASSERT_TRUE(shot.ok());
     EXPECT_EQ(shot.Count(649, 0, 650, 241, [](Rgb c) { return !IsWhite(c); }), 0) << "the white strip";
     EXPECT_TRUE(p->Running());
 }
@@ -195,7 +200,7 @@ TEST_F(Modes, ClosingTheDialogEndsTheProcess) {
     ASSERT_NE(dialog, 0u) << p->Stderr();
     SendDeleteWindow(d, dialog);
     int status = -1;
-    ASSERT_TRUE(p->Wait(3000, &status));
+    ASSERT_TRUE(p->Wait(kPatienceMs, &status));
     EXPECT_EQ(status, 0);
     EXPECT_EQ(p->Stderr(), "");
 }
@@ -235,14 +240,14 @@ TEST_F(Modes, AWindowNumberBeyond32BitsIsReportedAsAnOverflow) {
                 box = shown.size() == 1 ? shown[0] : 0;
                 return box != 0;
             },
-            5000))
+            kPatienceMs))
             << p->Stderr();
         EXPECT_TRUE(TopLevelsTitled(d, kCaption).empty()) << "no form was loaded";
         testsupport::SleepMs(200);
         EXPECT_TRUE(p->Running()) << "waits for the message box to be answered";
         SendDeleteWindow(d, box);
         int status = -1;
-        ASSERT_TRUE(p->Wait(3000, &status));
+        ASSERT_TRUE(p->Wait(kPatienceMs, &status));
         EXPECT_LT(status, 128) << "ended by a signal";
         EXPECT_EQ(p->Stderr().find("X Error"), std::string::npos) << p->Stderr();
     }
@@ -254,7 +259,7 @@ TEST_F(Modes, WithoutADisplayAModeThatShowsAWindowSaysSoInOneLine) {
         env["DISPLAY"] = "";
         Process p(Args(args), env);
         int status = -1;
-        ASSERT_TRUE(p.Wait(5000, &status));
+        ASSERT_TRUE(p.Wait(kPatienceMs, &status));
         EXPECT_EQ(status, 1);
         std::string err = p.Stderr();
         ASSERT_FALSE(err.empty());
@@ -269,7 +274,7 @@ TEST_F(Modes, WithoutADisplayAnOverflowIsReportedOnStandardError) {
     env["DISPLAY"] = "";
     Process p(Args({"/P", "99999999999"}), env);
     int status = -1;
-    ASSERT_TRUE(p.Wait(5000, &status));
+    ASSERT_TRUE(p.Wait(kPatienceMs, &status));
     EXPECT_EQ(status, 1);
     EXPECT_NE(p.Stderr().find("Run-time error '6'"), std::string::npos) << p.Stderr();
     EXPECT_NE(p.Stderr().find("Overflow"), std::string::npos) << p.Stderr();

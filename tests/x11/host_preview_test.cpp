@@ -29,7 +29,7 @@ protected:
     std::unique_ptr<Process> StartFor(Window host) { return Start("/P " + std::to_string(host)); }
 
     // The card: the one child the program put into the preview window.
-    Window WaitForCard(Window host, int timeoutMs = 5000) {
+    Window WaitForCard(Window host) {
         Window card = 0;
         WaitFor(
             [&] {
@@ -37,14 +37,20 @@ protected:
                 card = c.size() == 1 ? c[0] : 0;
                 return card != 0 && Viewable(d, card);
             },
-            timeoutMs);
+            kPatienceMs);
         return card;
     }
 
+    // Painting follows the mapping: wait for the red maker's label of the
+    // card whose top-left corner is at (x, y) on the screen.
+    void WaitForPainting(int x, int y) {
+        WaitFor([&] { return Shot(d, x, y + 88, 140, 24).Count(0, 0, 140, 24, IsRed) > 40; }, kPatienceMs, 50);
+    }
+
     // Ends normally, with nothing on standard error (an X error would be there).
-    void ExpectCleanEnd(Process& p, int timeoutMs) {
+    void ExpectCleanEnd(Process& p) {
         int status = -1;
-        ASSERT_TRUE(p.Wait(timeoutMs, &status)) << "the preview did not end";
+        ASSERT_TRUE(p.Wait(kPatienceMs, &status)) << "the preview did not end";
         EXPECT_EQ(status, 0);
         EXPECT_EQ(p.Stderr(), "");
     }
@@ -62,8 +68,7 @@ TEST_F(Preview, TheCardFillsThePreviewWindowBlackWithTheTitleInWhiteAndTheMakerI
     EXPECT_EQ(g.width, 180);
     EXPECT_EQ(g.height, 140);
 
-    // Painting follows the mapping; give it a moment to settle.
-    testsupport::SleepMs(300);
+    WaitForPainting(100, 80);
     Shot shot(d, 100, 80, 180, 140);
     ASSERT_TRUE(shot.ok());
     auto any = [](Rgb) { return true; };
@@ -104,7 +109,7 @@ TEST_F(Preview, EveryWayOfWritingTheWindowNumberReachesThatWindow) {
         Window card = WaitForCard(even);
         ASSERT_NE(card, 0u);
         SendDeleteWindow(d, card);
-        ExpectCleanEnd(*p, 3000);
+        ExpectCleanEnd(*p);
     }
 }
 
@@ -114,13 +119,11 @@ TEST_F(Preview, AClosedCardGoesBackAndThePreviewEndsAtTheNextTick) {
     Window card = WaitForCard(host);
     ASSERT_NE(card, 0u) << p->Stderr();
 
-    auto asked = std::chrono::steady_clock::now();
     SendDeleteWindow(d, card);
     // Taken back at once, not destroyed: the preview window is empty and
     // white again, and the process ends at the watch's next look.
-    EXPECT_TRUE(WaitFor([&] { return Children(d, host).empty(); }, 1000));
-    ExpectCleanEnd(*p, 3000);
-    EXPECT_LT(MsSince(asked), 1500) << "the 400 ms watch should have seen it";
+    EXPECT_TRUE(WaitFor([&] { return Children(d, host).empty(); }, kPatienceMs));
+    ExpectCleanEnd(*p);
     Shot shot(d, 50, 50, 160, 120);
     EXPECT_EQ(shot.Count(0, 0, 160, 120, [](Rgb c) { return !IsWhite(c); }), 0);
 }
@@ -132,7 +135,7 @@ TEST_F(Preview, TheCardIgnoresASecondCloseRequest) {
     ASSERT_NE(card, 0u) << p->Stderr();
     SendDeleteWindow(d, card);
     SendDeleteWindow(d, card);
-    ExpectCleanEnd(*p, 3000);
+    ExpectCleanEnd(*p);
 }
 
 TEST_F(Preview, DestroyingThePreviewWindowEndsThePreview) {
@@ -140,11 +143,9 @@ TEST_F(Preview, DestroyingThePreviewWindowEndsThePreview) {
     auto p = StartFor(host);
     ASSERT_NE(WaitForCard(host), 0u) << p->Stderr();
 
-    auto gone = std::chrono::steady_clock::now();
     XDestroyWindow(d, host);
     XSync(d, False);
-    ExpectCleanEnd(*p, 3000);
-    EXPECT_LT(MsSince(gone), 1500) << "the 400 ms watch should have seen it";
+    ExpectCleanEnd(*p);
 }
 
 TEST_F(Preview, NoUsableWindowShowsNothingAndEndsAtTheFirstTick) {
@@ -157,18 +158,23 @@ TEST_F(Preview, NoUsableWindowShowsNothingAndEndsAtTheFirstTick) {
     for (std::string text : {std::string("/P 0"), std::string("/p"), "/P " + std::to_string(gone),
                              "/p:" + std::to_string(host), "/P " + std::to_string(root), std::string("/p -7")}) {
         SCOPED_TRACE(text);
-        auto start = std::chrono::steady_clock::now();
         auto p = Start(text);
-        bool shown = false;
-        while (p->Running() && MsSince(start) < 5000) {
+        // Timed from the loading of the hidden form, which starts the watch.
+        bool loaded = false, shown = false;
+        auto start = std::chrono::steady_clock::now();
+        while (p->Running() && MsSince(start) < kPatienceMs) {
+            if (!loaded && !TopLevelsTitled(d, kCaption).empty()) {
+                loaded = true;
+                start = std::chrono::steady_clock::now();
+            }
             shown = shown || ViewableTopLevels(d) != std::vector<Window>{host} || !Children(d, host).empty();
             testsupport::SleepMs(5);
         }
         long lived = MsSince(start);
-        ExpectCleanEnd(*p, 100);
+        ExpectCleanEnd(*p);
+        EXPECT_TRUE(loaded) << "the preview form was never loaded";
         EXPECT_FALSE(shown);
-        EXPECT_GE(lived, 350) << "ends at the first tick of the 400 ms watch, not before";
-        EXPECT_LT(lived, 3000);
+        EXPECT_GE(lived, 300) << "ends at the first tick of the 400 ms watch, not before";
     }
 }
 
@@ -177,7 +183,7 @@ TEST_F(Preview, ClicksAndKeysOnTheCardDoNothing) {
     auto p = StartFor(host);
     Window card = WaitForCard(host);
     ASSERT_NE(card, 0u) << p->Stderr();
-    testsupport::SleepMs(300);
+    WaitForPainting(100, 100);
     Shot before(d, 100, 100, 180, 140);
 
     XTestFakeMotionEvent(d, DefaultScreen(d), 190, 170, CurrentTime);

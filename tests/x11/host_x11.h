@@ -19,6 +19,11 @@ namespace hosttest {
 
 inline constexpr const char* kCaption = "Velmora Ekran Koruyucusu";
 
+// How long a test waits for something that should come: tests run side by
+// side on a busy machine, and a wait that is cut short only costs time when
+// the program is wrong.
+inline constexpr int kPatienceMs = 20000;
+
 // The program's windows come and go under the test's feet: a request on a
 // window that went away must not end the test.
 inline int IgnoreXErrors(Display*, XErrorEvent*) { return 0; }
