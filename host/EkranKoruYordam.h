@@ -8,6 +8,7 @@
 //   preview_hook.cpp     HookPreview, UnhookPreview, PreviewWndProc, IsPreviewWindow
 //   FrmAyarlar.cpp       the information dialog ("/C")
 //   FrmOnizleme.cpp      the preview form and its card ("/P")
+//   PasswordRoutines.cpp the password test, the password setting, the registry reader
 #pragma once
 
 #include <cstdint>
