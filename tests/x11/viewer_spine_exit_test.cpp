@@ -96,6 +96,8 @@ struct ExitCase {
     std::function<void(Session&, Window)> trigger;  // what happens to it
 };
 
+void PrintTo(const ExitCase& c, std::ostream* os) { *os << c.name; }
+
 class Teardown : public ::testing::TestWithParam<ExitCase> {};
 
 TEST_P(Teardown, PutsTheProcedureBackShowsThePointerAndEndsTheProcessOnce) {

@@ -81,6 +81,7 @@ inline Form1& ShowViewer() {
 struct ScreenSize {
     int width, height;
 };
+inline void PrintTo(const ScreenSize& s, std::ostream* os) { *os << s.width << " x " << s.height; }
 
 // A case with its own server and the viewer shown on it. A second case in the
 // same process is skipped, since the layer and the viewer live once per process.
