@@ -29,7 +29,7 @@ void Form1::key_isle(int16_t& KeyCode) {
         if (Picture2.Visible()) Teardown();
         ShowHelpPicture(*this);
         break;
-    case keys::Then::Teardown: Teardown();
+    case keys::Then::Teardown: Teardown();  // does not return
     case keys::Then::FullRedraw: FullRedraw(); break;
     case keys::Then::RedrawFromList: RedrawFromList(); break;
     case keys::Then::Lighting:

@@ -6,9 +6,9 @@
 #include "viewer/Form1.h"
 
 // The six picture boxes share this body. The event's own button, shift and
-// position are not used: the step works on the pointer position that the
-// previous step read from the screen (Fare::CursorPoint), which is where the
-// pointer was before the movement that raised this event.
+// position are not used: the step works on the pointer position read from the
+// screen at the end of the step before (Fare::CursorPoint), so a movement
+// turns the view one event late.
 void Form1::PictureBox_MouseMove(int16_t, int16_t, float, float) {
     platform::ResumeNext([&] { opengl_hareket(Fare::CursorPoint.x, Fare::CursorPoint.y); });
     platform::ResumeNext([&] { IdleTicks = 0; });
