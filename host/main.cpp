@@ -12,5 +12,8 @@ int main(int argc, char** argv) {
         platform::DefaultFailureHandling(failure);
     }
     platform::App::RunApplication();
-    return 0;
+    // No form is left. The process ends as every other road out of it does:
+    // at once, leaving the toolkit's fonts, pictures and X connection to go
+    // with it.
+    platform::End();
 }
