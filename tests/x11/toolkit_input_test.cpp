@@ -74,6 +74,12 @@ protected:
     Geometry origin;
 };
 
+TEST_F(Input, TheShownFormGivesTheKeyboardToTheFirstVisibleBoxInTheTabOrder) {
+    EXPECT_EQ(GetFocus(), form.Twips.hWnd());
+    Key(XK_a);
+    EXPECT_TRUE(Got("twips key 65 shift 0"));
+}
+
 TEST_F(Input, TheFocusedBoxGetsKeyDownWithTheKeyCodeAndTheShiftState) {
     form.Twips.SetFocus();
     Key(XK_a);

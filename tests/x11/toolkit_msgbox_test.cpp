@@ -166,8 +166,12 @@ void ClickAt(int x, int y) {
     XSync(d, False);
 }
 
+// Whether the box went; if it did not, it is closed by its close button, so
+// that a box that ignores a key fails the test instead of hanging it.
 bool Gone(Window w) {
-    return testsupport::WaitFor([&] { return !WindowExists(Other(), w); }, 3000);
+    if (testsupport::WaitFor([&] { return !WindowExists(Other(), w); }, 3000)) return true;
+    SendDelete(w);
+    return false;
 }
 
 class MessageBox : public ::testing::Test {

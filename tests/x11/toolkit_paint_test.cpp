@@ -128,6 +128,20 @@ TEST_F(Paint, BackgroundsTakeSystemColoursAndRgbValues) {
     EXPECT_EQ(shot.At(f.x + 250, f.y + 150), (Rgb8{240, 240, 240}));  // the button face
 }
 
+TEST_F(Paint, AControlEarlierInTheDesignLiesOnTopOfALaterOne) {
+    Form form(PaintDesign(Rgb(0, 0, 0)));
+    PictureBox first(form, nullptr,
+                     PictureBoxDesign{.Left = 0, .Top = 0, .Width = 60, .Height = 60, .Border = false,
+                                      .Scale = ScaleMode::Pixels, .BackColor = Rgb(255, 0, 0)});
+    PictureBox second(form, nullptr,
+                      PictureBoxDesign{.Left = 30, .Top = 30, .Width = 60, .Height = 60, .Border = false,
+                                       .Scale = ScaleMode::Pixels, .BackColor = Rgb(0, 0, 255)});
+    Geometry f = ShowAndSettle(form);
+    Shot shot(f.x, f.y, 300, 200);
+    EXPECT_EQ(shot.At(f.x + 45, f.y + 45), (Rgb8{255, 0, 0}));
+    EXPECT_EQ(shot.At(f.x + 75, f.y + 75), (Rgb8{0, 0, 255}));
+}
+
 // The rows and columns of the rectangle that hold ink (pixels far from the background).
 struct Ink {
     int top = -1, bottom = -1, left = -1, right = -1, count = 0;

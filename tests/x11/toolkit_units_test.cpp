@@ -35,6 +35,47 @@ TEST_F(Units, TheScreenMeasures15TwipsPerPixelAt96Dpi) {
     EXPECT_FLOAT_EQ(Screen::Height(), 768 * 15);
 }
 
+// Run as a child by the test below, on a server whose resources say Xft.dpi: 120.
+TEST(ScreenFromResources, TwelveTwipsPerPixelAt120DpiAndHalvesToEven) {
+    if (!std::getenv("VELMORA_TOOLKIT_DPI_CHILD")) GTEST_SKIP() << "only as a child of the test below";
+    EXPECT_FLOAT_EQ(Screen::TwipsPerPixelX(), 12);
+    EXPECT_FLOAT_EQ(Screen::TwipsPerPixelY(), 12);
+    EXPECT_FLOAT_EQ(Screen::Width(), 1024 * 12);
+    FormDesign d;
+    d.ClientWidth = 3600;  // 300 pixels
+    d.ClientHeight = 2400;
+    Form form(d);
+    // 150 twips are 12.5 pixels, 162 twips 13.5 pixels.
+    PictureBox box(form, nullptr, PictureBoxDesign{.Left = 150, .Top = 162, .Width = 150, .Height = 162});
+    form.Load();
+    // This child has no second client (that would start a server of its own).
+    XWindowAttributes b{}, f{};
+    ASSERT_TRUE(XGetWindowAttributes(x11::Dpy(), static_cast<Window>(box.hWnd()), &b));
+    ASSERT_TRUE(XGetWindowAttributes(x11::Dpy(), static_cast<Window>(form.hWnd()), &f));
+    EXPECT_EQ(b.x, 12);
+    EXPECT_EQ(b.y, 14);
+    EXPECT_EQ(b.width, 12);
+    EXPECT_EQ(b.height, 14);
+    EXPECT_EQ(f.width, 300);
+}
+
+TEST_F(Units, TheDesktopsXftDpiSettingDecidesTheTwipsPerPixel) {
+    ::Display* o = Other();
+    const std::string resources = "Xft.dpi:\t120\n";
+    XChangeProperty(o, DefaultRootWindow(o), XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(resources.data()), static_cast<int>(resources.size()));
+    XSync(o, False);
+    std::vector<std::string> args = SelfArgs();
+    args.push_back("--gtest_filter=ScreenFromResources.*");
+    testsupport::Process child(args, {{"DISPLAY", Server().display()}, {"VELMORA_TOOLKIT_DPI_CHILD", "1"}});
+    int code = -1;
+    ASSERT_TRUE(child.Wait(20000, &code));
+    XDeleteProperty(o, DefaultRootWindow(o), XA_RESOURCE_MANAGER);
+    XSync(o, False);
+    EXPECT_EQ(code, 0) << child.Stdout();
+    EXPECT_NE(child.Stdout().find("[  PASSED  ] 1 test"), std::string::npos) << child.Stdout();
+}
+
 struct Placement {
     ScaleMode scale;
     float left, top, width, height;
