@@ -9,16 +9,17 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "platform/numbers.h"
 
 namespace platform {
 
 namespace {
-std::string g_command;
+std::string& CommandText() {
+    static std::string text;
+    return text;
+}
 bool g_taskVisible = true;
 
 struct Target {
@@ -58,7 +59,6 @@ PictureBox::Impl* BoxOf(HWND hWnd) {
 
 void AddForm(Form::Impl* form) { Forms().push_back(form); }
 void RemoveForm(Form::Impl* form) { std::erase(Forms(), form); }
-const std::vector<Form::Impl*>& AllForms() { return Forms(); }
 int LoadedFormCount() {
     return static_cast<int>(std::count_if(Forms().begin(), Forms().end(), [](Form::Impl* f) { return f->loaded; }));
 }
@@ -77,6 +77,7 @@ double ScreenDpi(bool across) {
             ::Display* d = x11::Dpy();
             double fromResource = 0;
             if (const char* rms = XResourceManagerString(d)) {
+                XrmInitialize();
                 XrmDatabase db = XrmGetStringDatabase(rms);
                 char* type = nullptr;
                 XrmValue value;
@@ -119,14 +120,15 @@ double FromPixels(int pixels, ScaleMode mode, bool across) {
 namespace App {
 
 void Init(int argc, char** argv) {
-    g_command.clear();
+    std::string& text = CommandText();
+    text.clear();
     for (int i = 1; i < argc; ++i) {
-        if (i > 1) g_command += ' ';
-        g_command += argv[i];
+        if (i > 1) text += ' ';
+        text += argv[i];
     }
 }
 
-const std::string& Command() { return g_command; }
+const std::string& Command() { return CommandText(); }
 
 const std::string& Title() {
     static const std::string title = "Velmora";
@@ -135,11 +137,11 @@ const std::string& Title() {
 
 void SetTaskVisible(bool visible) {
     g_taskVisible = visible;
-    if (visible) return;  // the program only ever leaves the task list
     for (Form::Impl* f : Forms()) {
         if (!f->hwnd) continue;
-        x11::SetNetWmState(f->hwnd, "_NET_WM_STATE_SKIP_TASKBAR", true);
-        x11::SetNetWmState(f->hwnd, "_NET_WM_STATE_SKIP_PAGER", true);
+        bool skip = !visible || !f->design.ShowInTaskbar;
+        x11::SetNetWmState(f->hwnd, "_NET_WM_STATE_SKIP_TASKBAR", skip);
+        x11::SetNetWmState(f->hwnd, "_NET_WM_STATE_SKIP_PAGER", skip);
     }
 }
 

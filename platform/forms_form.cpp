@@ -1,9 +1,9 @@
 // Forms: a top-level window with its controls, its life cycle (Load, Show,
 // Resize, Activate, Deactivate, Unload, Terminate) and the toolkit's window
 // procedure, the first procedure of every window the toolkit makes.
-#include <algorithm>
-
 #include "platform/forms_internal.h"
+
+#include <algorithm>
 
 namespace platform {
 
@@ -278,7 +278,6 @@ void Form::Show() {
         }
         f.shown = true;
         WaitViewable(w, 2000);
-        if (!f.loaded) return;
         ReadBackSize(f);
         RaiseResize(f);
         if (!f.loaded || !f.shown) return;

@@ -110,7 +110,6 @@ PictureBox::Impl* BoxOf(HWND hWnd);
 // Every constructed form, loaded or not.
 void AddForm(Form::Impl* form);
 void RemoveForm(Form::Impl* form);
-const std::vector<Form::Impl*>& AllForms();
 int LoadedFormCount();
 bool TaskVisible();
 // Sends what Xlib still holds; before the process ends.

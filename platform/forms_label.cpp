@@ -1,9 +1,9 @@
 // Labels and the toolkit's text: Xft fonts through fontconfig, UTF-8 text.
 // A label has no window; its container draws it on every paint.
+#include "platform/forms_internal.h"
+
 #include <map>
 #include <tuple>
-
-#include "platform/forms_internal.h"
 
 namespace platform {
 

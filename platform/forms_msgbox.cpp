@@ -166,6 +166,9 @@ public:
         window_ = static_cast<::Window>(hwnd_);
         Open()[hwnd_] = this;
         XSetWindowBackground(d_, window_, PixelOf(255, 255, 255));
+        // The pointer shows over the box even while the program hides it
+        // elsewhere (the full-screen viewer), so that OK can be clicked.
+        XUndefineCursor(d_, window_);
         XClassHint classHint{const_cast<char*>("velmora-msgbox"), const_cast<char*>("Velmora")};
         XSetClassHint(d_, window_, &classHint);
         x11::SetWindowTitle(hwnd_, title);

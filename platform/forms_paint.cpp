@@ -1,10 +1,11 @@
 // Colours, pictures and borders in the visual of our windows.
+#include "platform/forms_internal.h"
+
 #include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 
-#include "platform/forms_internal.h"
 #include "platform/picture.h"
 
 namespace platform::toolkit {

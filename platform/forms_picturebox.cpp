@@ -1,10 +1,10 @@
 // Picture boxes: child windows with their own window handle, placed in their
 // container's scale units, painted by the toolkit (background, picture,
 // labels, border) before their own Paint event.
+#include "platform/forms_internal.h"
+
 #include <algorithm>
 #include <map>
-
-#include "platform/forms_internal.h"
 
 namespace platform {
 

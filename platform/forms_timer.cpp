@@ -1,9 +1,9 @@
 // Timers: window timers on their form's top-level window, one id per Timer.
 // A timer runs while its form is loaded, it is enabled and its interval is
 // above 0; a tick raises OnTimer only in that state.
-#include <algorithm>
-
 #include "platform/forms_internal.h"
+
+#include <algorithm>
 
 namespace platform {
 

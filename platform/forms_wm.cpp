@@ -2,6 +2,8 @@
 // (ICCCM and EWMH properties), and how it finds out what the manager did.
 // Everything here also works with no window manager at all: properties are
 // simply set, and requests that only a manager would answer are skipped.
+#include "platform/forms_internal.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,7 +11,6 @@
 #include <map>
 #include <thread>
 
-#include "platform/forms_internal.h"
 #include "platform/picture.h"
 
 namespace platform::toolkit {
