@@ -267,8 +267,11 @@ void Form::Show() {
             f.w = ScreenPixels(true);
             f.h = ScreenPixels(false);
         } else if (f.design.StartUp == StartUpPosition::CenterScreen && !f.movedByCode) {
-            f.x = (ScreenPixels(true) - f.w) / 2;
-            f.y = (ScreenPixels(false) - f.h) / 2;
+            // The whole window is centred, the manager's frame with it.
+            Extents e;
+            if (f.design.Border != kBorderNone) FrameExtentsBeforeMapping(w, &e.l, &e.r, &e.t, &e.b);
+            f.x = (ScreenPixels(true) - (f.w + e.l + e.r)) / 2;
+            f.y = (ScreenPixels(false) - (f.h + e.t + e.b)) / 2;
         }
         {
             x11::ErrorTrap trap;

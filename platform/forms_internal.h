@@ -165,6 +165,9 @@ bool FocusIsOurs();
 // Frame extents the window manager put around a top-level window: left,
 // right, top, bottom (pixels); all 0 without a frame.
 void FrameExtents(::Window window, int* left, int* right, int* top, int* bottom);
+// The frame a window manager will put around a window not mapped yet, when
+// it can say so (_NET_REQUEST_FRAME_EXTENTS); false and all 0 otherwise.
+bool FrameExtentsBeforeMapping(::Window window, int* left, int* right, int* top, int* bottom);
 
 // Dots per inch of the screen: Xft.dpi, else its size in millimetres.
 double ScreenDpi(bool across);

@@ -125,6 +125,34 @@ bool FocusIsOurs() {
     return false;
 }
 
+bool FrameExtentsBeforeMapping(::Window window, int* left, int* right, int* top, int* bottom) {
+    *left = *right = *top = *bottom = 0;
+    if (!x11::WindowManagerRunning()) return false;
+    auto supported = LongProperty(x11::Root(), AtomOf("_NET_SUPPORTED"), XA_ATOM);
+    long request = static_cast<long>(AtomOf("_NET_REQUEST_FRAME_EXTENTS"));
+    if (std::find(supported.begin(), supported.end(), request) == supported.end()) return false;
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = window;
+    e.xclient.message_type = AtomOf("_NET_REQUEST_FRAME_EXTENTS");
+    e.xclient.format = 32;
+    XSendEvent(x11::Dpy(), x11::Root(), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    // The manager answers by setting the property; a slow one is not waited for long.
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+    while (true) {
+        auto extents = LongProperty(window, AtomOf("_NET_FRAME_EXTENTS"), XA_CARDINAL);
+        if (extents.size() >= 4) {
+            *left = static_cast<int>(extents[0]);
+            *right = static_cast<int>(extents[1]);
+            *top = static_cast<int>(extents[2]);
+            *bottom = static_cast<int>(extents[3]);
+            return true;
+        }
+        if (std::chrono::steady_clock::now() >= end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
 void FrameExtents(::Window window, int* left, int* right, int* top, int* bottom) {
     *left = *right = *top = *bottom = 0;
     auto e = LongProperty(window, AtomOf("_NET_FRAME_EXTENTS"), XA_CARDINAL);

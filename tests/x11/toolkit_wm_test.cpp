@@ -29,6 +29,10 @@ public:
         for (Window w : {root, check_})
             XChangeProperty(d_, w, A("_NET_SUPPORTING_WM_CHECK"), XA_WINDOW, 32, PropModeReplace,
                             reinterpret_cast<unsigned char*>(&c), 1);
+        // Among what it supports: telling a client its frame before mapping it.
+        long supported = static_cast<long>(A("_NET_REQUEST_FRAME_EXTENTS"));
+        XChangeProperty(d_, root, A("_NET_SUPPORTED"), XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(&supported), 1);
         XSync(d_, False);
         thread_ = std::thread([this] { Run(); });
     }
@@ -36,6 +40,7 @@ public:
         stop_ = true;
         thread_.join();
         XDeleteProperty(d_, DefaultRootWindow(d_), A("_NET_SUPPORTING_WM_CHECK"));
+        XDeleteProperty(d_, DefaultRootWindow(d_), A("_NET_SUPPORTED"));
         XCloseDisplay(d_);  // the frames go with the connection; the clients go back to the root
     }
 
@@ -139,7 +144,10 @@ private:
     }
 
     void Message(const XClientMessageEvent& e) {
-        if (e.message_type == A("_NET_ACTIVE_WINDOW")) {
+        if (e.message_type == A("_NET_REQUEST_FRAME_EXTENTS")) {
+            Note("frame extents " + std::to_string(e.window));
+            SetExtents(e.window, kLeft, kRight, kTop, kBottom);
+        } else if (e.message_type == A("_NET_ACTIVE_WINDOW")) {
             Note("active " + std::to_string(e.window));
             XSetInputFocus(d_, e.window, RevertToParent, CurrentTime);
         } else if (e.message_type == A("_NET_WM_STATE")) {
@@ -285,6 +293,23 @@ TEST_F(UnderAWindowManager, AFramedFormsPlaceAndSizeCountTheFrame) {
     EXPECT_FLOAT_EQ(form.Top(), 1500);
     EXPECT_FLOAT_EQ(form.Width(), 6000);
     EXPECT_FLOAT_EQ(form.Height(), 4500);
+}
+
+TEST_F(UnderAWindowManager, ACentredFormIsCentredWithItsFrame) {
+    FormDesign d;
+    d.Caption = "Centred";
+    d.Border = BorderStyle::FixedSingle;
+    d.ClientWidth = 4500;  // 300 x 200
+    d.ClientHeight = 3000;
+    Form form(d);
+    form.Show();
+    EXPECT_TRUE(wm->Asked("frame extents " + FakeWindowManager::Id(form.hWnd())));
+    auto g = GeometryOf(form.hWnd());
+    ASSERT_TRUE(g);
+    const int outerW = 300 + FakeWindowManager::kLeft + FakeWindowManager::kRight;
+    const int outerH = 200 + FakeWindowManager::kTop + FakeWindowManager::kBottom;
+    EXPECT_EQ(g->x - FakeWindowManager::kLeft, (1024 - outerW) / 2);
+    EXPECT_EQ(g->y - FakeWindowManager::kTop, (768 - outerH) / 2);
 }
 
 TEST_F(UnderAWindowManager, LeavingTheTaskListAsksTheWindowManagerForAShownForm) {
