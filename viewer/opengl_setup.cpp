@@ -91,10 +91,12 @@ int32_t Times(int32_t a, int32_t b) {
 
 // Bytes that glTexImage2D reads for width x height pixels of three bytes under
 // the default unpack alignment of 4 (every row but the last padded to 4).
-int64_t UploadBytes(int32_t width, int32_t height) {
-    int64_t row = static_cast<int64_t>(width) * 3;
-    int64_t stride = (row + 3) / 4 * 4;
-    return stride * (height - 1) + row;
+// Width and height are positive; then the count fits in 64 bits unsigned,
+// where signed arithmetic would overflow for sizes near 2^31.
+uint64_t UploadBytes(int32_t width, int32_t height) {
+    uint64_t row = static_cast<uint64_t>(width) * 3;
+    uint64_t stride = (row + 3) / 4 * 4;
+    return stride * static_cast<uint64_t>(height - 1) + row;
 }
 
 }  // namespace
@@ -197,7 +199,7 @@ int16_t Form1::LoadGLTextures() {
     // (or a header of nonsense) gives the empty texture of a failed read.
     GLsizei width = 0, height = 0;
     if (h.biWidth > 0 && h.biHeight > 0 &&
-        UploadBytes(h.biWidth, h.biHeight) <= static_cast<int64_t>(pixels.size())) {
+        UploadBytes(h.biWidth, h.biHeight) <= pixels.size()) {
         width = h.biWidth;
         height = h.biHeight;
     }
