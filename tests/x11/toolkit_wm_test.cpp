@@ -282,12 +282,10 @@ TEST_F(UnderAWindowManager, AFramedFormsPlaceAndSizeCountTheFrame) {
     ASSERT_TRUE(testsupport::WaitFor(
         [&] {
             auto now = GeometryOf(form.hWnd());
-            return now && now->x == 100 + l && now->y == 100 + t;
+            return now && now->x == 100 + l && now->y == 100 + t && now->width == 400 - l - r &&
+                   now->height == 300 - t - b;
         },
         2000));
-    g = GeometryOf(form.hWnd());
-    EXPECT_EQ(g->width, 400 - l - r);
-    EXPECT_EQ(g->height, 300 - t - b);
     PumpFor(50);
     EXPECT_FLOAT_EQ(form.Left(), 1500);
     EXPECT_FLOAT_EQ(form.Top(), 1500);
