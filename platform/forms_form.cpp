@@ -188,9 +188,14 @@ LRESULT FormMessage(Form::Impl& f, UINT uMsg, WPARAM wParam, LPARAM lParam) {
                 if (f.self->OnActivate) RaiseEvent([&] { f.self->OnActivate(); });
             }
         } else if (f.active) {
-            // Focus moving inside the program (to a control, a message box)
-            // does not deactivate the form; another program taking it does.
-            if (!FocusIsOurs()) {
+            // A form is the program's active form until another form of the
+            // program takes the keyboard: focus moving to one of its controls
+            // or to a message box leaves it active, and so does another
+            // program taking the keyboard (the program as a whole is then
+            // inactive, its active form unchanged). Coming back from another
+            // program raises no Activate for the same reason.
+            Form::Impl* focused = FocusedForm();
+            if (focused && focused != &f) {
                 f.active = false;
                 if (f.self->OnDeactivate) RaiseEvent([&] { f.self->OnDeactivate(); });
             }
@@ -213,9 +218,18 @@ LRESULT FormMessage(Form::Impl& f, UINT uMsg, WPARAM wParam, LPARAM lParam) {
 
 LRESULT ToolkitProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
     NoteKey(uMsg, wParam, lParam);
-    if (Form::Impl* f = FormOf(hWnd)) return FormMessage(*f, uMsg, wParam, lParam);
-    if (PictureBox::Impl* b = BoxOf(hWnd)) return BoxMessage(*b, uMsg, wParam, lParam);
-    return 0;
+    Form::Impl* form = FormOf(hWnd);
+    PictureBox::Impl* box = form ? nullptr : BoxOf(hWnd);
+    LRESULT result = form ? FormMessage(*form, uMsg, wParam, lParam) : box ? BoxMessage(*box, uMsg, wParam, lParam) : 0;
+    // Alt+F4 asks the form to close, as the system menu's Close does. A window
+    // manager usually takes the key for itself and sends the close request;
+    // without one the key reaches us and the form closes all the same.
+    constexpr WPARAM kF4 = 115;
+    if (uMsg == WM_SYSKEYDOWN && wParam == kF4 && (ShiftState(lParam) & 4)) {
+        Form::Impl* owner = form ? form : box ? box->form.impl() : nullptr;
+        if (owner && owner->hwnd) PostMessageA(owner->hwnd, WM_CLOSE, 0, 0);
+    }
+    return result;
 }
 
 }  // namespace toolkit

@@ -355,7 +355,13 @@ private:
 
 int MsgBox(const std::string& text, UINT style, const std::string& title) {
     if (!x11::HaveDisplay()) {
-        std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
+        // One line on the terminal: the box's line breaks become blanks.
+        std::string line;
+        for (char c : text) {
+            if (c != '\n' && c != '\r') line += c;
+            else if (!line.empty() && line.back() != ' ') line += ' ';
+        }
+        std::fprintf(stderr, "%s: %s\n", title.c_str(), line.c_str());
         return IDOK;
     }
     MessageBoxWindow box(text, style, title);

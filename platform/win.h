@@ -93,11 +93,8 @@ HWND SetParent(HWND hWndChild, HWND hWndNewParent);  // returns the old parent, 
 HWND FindWindowA(const char* lpClassName /* must be null */, const char* lpWindowName);
 HWND GetActiveWindow();                            // top-level window of this process holding the focus, else 0
 // The desktop window: the root window of the screen, which every top-level
-// window is a child of. (Defined here over the layer's own Root(), x11.h.)
-namespace x11 {
-unsigned long Root();
-}
-inline HWND GetDesktopWindow() { return static_cast<HWND>(x11::Root()); }
+// window is a child of.
+HWND GetDesktopWindow();
 // Keyboard focus among our windows: key and wheel messages go to the focus
 // window while its top-level window is active. Returns the previous focus.
 HWND SetFocus(HWND hWnd);

@@ -176,4 +176,6 @@ BOOL SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, int cy,
     return failed ? 0 : 1;
 }
 
+HWND GetDesktopWindow() { return static_cast<HWND>(x11::Root()); }
+
 }  // namespace platform

@@ -205,6 +205,24 @@ TEST_F(Modes, ClosingTheDialogEndsTheProcess) {
     EXPECT_EQ(p->Stderr(), "");
 }
 
+TEST_F(Modes, AltF4ClosesTheDialogWithoutAWindowManagerToo) {
+    auto p = Start({"/C"});
+    Window dialog = WaitForShownCaption();
+    ASSERT_NE(dialog, 0u) << p->Stderr();
+    XSetInputFocus(d, dialog, RevertToPointerRoot, CurrentTime);
+    KeyCode alt = XKeysymToKeycode(d, XK_Alt_L);
+    KeyCode f4 = XKeysymToKeycode(d, XK_F4);
+    XTestFakeKeyEvent(d, alt, True, CurrentTime);
+    XTestFakeKeyEvent(d, f4, True, CurrentTime);
+    XTestFakeKeyEvent(d, f4, False, CurrentTime);
+    XTestFakeKeyEvent(d, alt, False, CurrentTime);
+    XSync(d, False);
+    int status = -1;
+    ASSERT_TRUE(p->Wait(kPatienceMs, &status));
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(p->Stderr(), "");
+}
+
 TEST_F(Modes, TheDialogAnswersNoKeyAndNoClickOfItsOwn) {
     auto p = Start({"/C"});
     Window dialog = WaitForShownCaption();

@@ -248,7 +248,7 @@ TEST_F(FormLife, ResizeIsRaisedOnlyWhileTheFormShows) {
     for (size_t i = seen; i < Log().size(); ++i) EXPECT_NE(Log()[i].rfind("Resize", 0), 0u) << Log()[i];
 }
 
-TEST_F(FormLife, DeactivateComesOnlyWhenTheKeyboardGoesToAnotherProgram) {
+TEST_F(FormLife, DeactivateComesOnlyWhenAnotherFormOfTheProgramTakesTheKeyboard) {
     LifeForm f;
     f.Show();
     ASSERT_TRUE(ActivatedTimes(1));
@@ -259,21 +259,8 @@ TEST_F(FormLife, DeactivateComesOnlyWhenTheKeyboardGoesToAnotherProgram) {
     PumpFor(80);
     EXPECT_FALSE(Logged("Deactivate Life"));
 
-    // To another form of the program: that one activates, this one stays.
-    FormDesign d2 = LifeForm::Design();
-    d2.Caption = "Second";
-    Form second(d2);
-    second.OnActivate = [] { Log().push_back("Activate Second"); };
-    second.Show();
-    ASSERT_TRUE(ActivatedTimes(1, "Second"));
-    PumpFor(50);
-    EXPECT_FALSE(Logged("Deactivate Life"));
-    second.Unload();
-
-    XSetInputFocus(x11::Dpy(), static_cast<Window>(f.hWnd()), RevertToParent, CurrentTime);
-    PumpFor(50);
-
-    // To another program's window: Deactivate.
+    // To another program's window: the program is inactive, but this form
+    // stays its active form, so neither Deactivate now nor Activate on return.
     ::Display* o = Other();
     Window foreign = XCreateSimpleWindow(o, DefaultRootWindow(o), 0, 0, 50, 50, 0, 0, 0);
     XMapWindow(o, foreign);
@@ -287,14 +274,28 @@ TEST_F(FormLife, DeactivateComesOnlyWhenTheKeyboardGoesToAnotherProgram) {
         2000));
     XSetInputFocus(o, foreign, RevertToParent, CurrentTime);
     XSync(o, False);
+    PumpFor(150);
+    EXPECT_FALSE(Logged("Deactivate Life"));
+    XSetInputFocus(o, static_cast<Window>(f.hWnd()), RevertToParent, CurrentTime);
+    XSync(o, False);
+    PumpFor(150);
+    EXPECT_EQ(CountLogged("Activate Life"), 1);
+    XDestroyWindow(o, foreign);
+    XSync(o, False);
+
+    // To another form of the program: that one activates, this one deactivates.
+    FormDesign d2 = LifeForm::Design();
+    d2.Caption = "Second";
+    Form second(d2);
+    second.OnActivate = [] { Log().push_back("Activate Second"); };
+    second.Show();
+    ASSERT_TRUE(ActivatedTimes(1, "Second"));
     EXPECT_TRUE(PumpUntil([] { return Logged("Deactivate Life"); }));
 
     // And back: Activate again.
-    XSetInputFocus(o, static_cast<Window>(f.hWnd()), RevertToParent, CurrentTime);
-    XSync(o, False);
+    XSetInputFocus(x11::Dpy(), static_cast<Window>(f.hWnd()), RevertToParent, CurrentTime);
     EXPECT_TRUE(ActivatedTimes(2));
-    XDestroyWindow(o, foreign);
-    XSync(o, False);
+    second.Unload();
 }
 
 TEST_F(FormLife, TerminateIsRaisedWhenAFormThatWasLoadedGoes) {

@@ -375,7 +375,7 @@ TEST_F(ProcessEnd, WithoutADisplayTheTextGoesToStandardError) {
         int code = -1;
         ASSERT_TRUE(child.Wait(10000, &code));
         EXPECT_EQ(code, 1);
-        EXPECT_NE(child.Stderr().find("Velmora: Run-time error '6':\n\nOverflow\n"), std::string::npos)
+        EXPECT_NE(child.Stderr().find("Velmora: Run-time error '6': Overflow\n"), std::string::npos)
             << child.Stderr();
     }
 }

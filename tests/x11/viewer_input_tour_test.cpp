@@ -84,11 +84,7 @@ bool Armed() { return GLdeklarace::FirstActiveWindow == TheForm1().hWnd(); }
 // The watch ends the program at the first tick that sees another window
 // active: without the teardown, so the pointer stays hidden and Picture1
 // keeps its wheel hook until the process is gone.
-//
-// Disabled while the toolkit raises Deactivate when another program takes the
-// keyboard: that event comes before the next tick and ends the viewer through
-// the teardown, so the watch never sees another program's window.
-TEST(ActiveWindowWatch, DISABLED_EndsTheProgramWithoutTheTeardownWhenAnotherProgramTakesTheKeyboard) {
+TEST(ActiveWindowWatch, EndsTheProgramWithoutTheTeardownWhenAnotherProgramTakesTheKeyboard) {
     ExpectViewerEnds(
         128, 96,
         [](testsupport::Xvfb& x) {

@@ -117,16 +117,17 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ExitCase{"Unload_OnTheCloseRequest", RunViewer,
                  [](Session& s, Window viewer) { hosttest::SendDeleteWindow(s.other, viewer); }},
-        ExitCase{"Deactivate_WhenAnotherProgramTakesTheKeyboard", RunViewer,
-                 [](Session& s, Window) {
-                     Display* d = s.other;
-                     Window mine = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 200, 100, 0, 0, 0);
-                     XMapRaised(d, mine);
-                     XSync(d, False);
-                     testsupport::WaitFor([&] { return hosttest::Viewable(d, mine); }, 3000);
-                     XSetInputFocus(d, mine, RevertToParent, CurrentTime);
-                     XSync(d, False);
-                 }},
+        ExitCase{"Deactivate_WhenAnotherFormOfTheProgramBecomesActive",
+                 [] {
+                     g_form = &ShowViewer();
+                     PumpUntil([] { return WindowHasGoMark(x11::Dpy(), x11::Root()); }, 10000);
+                     FormDesign design;
+                     design.Caption = "Another form";
+                     static Form another(design);
+                     another.Show();
+                     App::RunApplication();
+                 },
+                 [](Session& s, Window) { SetGoMark(s.other); }},
         ExitCase{"Terminate_WhenTheFormObjectGoes",
                  [] {
                      static char name[] = "velmora";
