@@ -146,8 +146,9 @@ XImage* ImageFromRgb(int width, int height, const uint8_t* rgb) {
 
 XImage* ImageOf(const Picture& picture) {
     // Converted on first drawing and kept: the pictures are part of the forms'
-    // design and live as long as the program.
-    static std::map<const Picture*, XImage*> cache;
+    // design and live as long as the program. So does the cache: destroyed at
+    // exit, it would strand the images it holds as leaks.
+    static auto& cache = *new std::map<const Picture*, XImage*>;
     auto it = cache.find(&picture);
     if (it != cache.end()) return it->second;
     XImage* image = nullptr;
