@@ -3,8 +3,12 @@
 #include <GL/glx.h>
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -28,12 +32,44 @@ int IoErrorHandler(::Display*) {
     _exit(1);
 }
 
+// Whether the server has closed our connection: the socket is at its end
+// or broken. Safe inside a signal handler.
+bool ConnectionLost() {
+    if (!display) return false;
+    int fd = ConnectionNumber(display);
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR))) return true;
+    char byte;
+    ssize_t n = recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+}
+
+// Mesa's GLX talks to the server through XCB behind Xlib's back; when the
+// server goes away in the middle of a GLX request it can follow a reply that
+// never came and fault before Xlib notices anything. That is the lost
+// connection as well: the same one line and status. Any other fault goes to
+// the handler that was there before (the default, or a sanitizer's).
+struct sigaction previousSegv, previousBus;
+void FaultHandler(int signal, siginfo_t*, void*) {
+    if (ConnectionLost()) IoErrorHandler(display);
+    sigaction(signal, signal == SIGSEGV ? &previousSegv : &previousBus, nullptr);  // the fault comes again, there
+}
+
 ::Display* Open() {
     if (display) return display;
-    display = XOpenDisplay(nullptr);
-    if (!display) return nullptr;
+    // Both handlers are the process's, not the connection's: set before the
+    // connection is made, they also serve a server that goes away while
+    // XOpenDisplay is still setting it up.
     XSetErrorHandler(TrapHandler);
     XSetIOErrorHandler(IoErrorHandler);
+    display = XOpenDisplay(nullptr);
+    if (!display) return nullptr;
+    struct sigaction fault {};
+    fault.sa_sigaction = FaultHandler;
+    fault.sa_flags = SA_SIGINFO | SA_NODEFER;
+    sigemptyset(&fault.sa_mask);
+    sigaction(SIGSEGV, &fault, &previousSegv);
+    sigaction(SIGBUS, &fault, &previousBus);
     // Held keys repeat as presses only, so a repeat is told apart from a
     // new press by the key still being down.
     XkbSetDetectableAutoRepeat(display, True, nullptr);

@@ -1,0 +1,144 @@
+// Window handles after "/P" and "/A" that name no usable window: the root
+// window, a window of another client that is being destroyed as the program
+// starts, numbers at and beyond the ends of 32 bits. None of them crashes,
+// hangs or draws over the desktop:
+// - "/P" with a number that fits shows nothing and ends by itself;
+// - "/A" with a number that fits asks for the password in a dialog of its own
+//   (owned by no window), which the test closes;
+// - a number beyond 32 bits gets the toolkit's report of an untrapped failure,
+//   "Run-time error '6':" in a message box, which the test closes; then the end.
+// Each run leaves nothing behind and changes no password.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/x11/fault_x11.h"
+#include "tests/x11/host_x11.h"
+
+using namespace hosttest;
+using faulttest::Before;
+using testsupport::Args;
+using testsupport::Process;
+using testsupport::ProgramEnv;
+using testsupport::WaitFor;
+
+namespace {
+
+const std::string kRoot = "root";    // stands for the root window's id
+const std::string kDying = "dying";  // stands for a window destroyed as the program starts
+
+struct Case {
+    std::string mode;    // "/P" or "/A"
+    std::string number;  // the text after the mode, or kRoot / kDying
+};
+void PrintTo(const Case& c, std::ostream* os) { *os << c.mode << " " << c.number; }
+
+// The text a message box of ours shows (it keeps it on its window for tests
+// and tools that read the screen's text).
+std::string MessageText(Display* d, Window box) {
+    Atom type;
+    int format;
+    unsigned long n, after;
+    unsigned char* value = nullptr;
+    std::string text;
+    if (XGetWindowProperty(d, box, XInternAtom(d, "_VELMORA_MESSAGE_TEXT", False), 0, 1024, False, AnyPropertyType,
+                           &type, &format, &n, &after, &value) == Success &&
+        value)
+        text.assign(reinterpret_cast<char*>(value), n);
+    if (value) XFree(value);
+    return text;
+}
+
+bool Overflows(const Case& c) { return c.number == "2147483648" || c.number == "99999999999999999999"; }
+
+class WindowIds : public ::testing::TestWithParam<Case> {
+protected:
+    testsupport::Xvfb x;
+    testsupport::TempDir data;
+    Display* d = Connect(x);
+
+    // Our own windows that are on the screen; the test's windows are not.
+    std::vector<Window> ProgramsShownWindows(const std::vector<Window>& ours) {
+        std::vector<Window> shown;
+        for (Window w : ViewableTopLevels(d))
+            if (std::find(ours.begin(), ours.end(), w) == ours.end()) shown.push_back(w);
+        return shown;
+    }
+};
+
+TEST_P(WindowIds, NeverCrashNorHangNorShowAnythingButADialogToClose) {
+    const Case& c = GetParam();
+    faulttest::StorePassword(data);
+    Before before(data);
+    // The window being destroyed belongs to another client, whose
+    // destruction is on its way as the program reads the number.
+    Window other = 0;
+    Display* chooser = nullptr;
+    std::string number = c.number;
+    if (c.number == kRoot) number = std::to_string(DefaultRootWindow(d));
+    if (c.number == kDying) {
+        chooser = XOpenDisplay(x.display().c_str());
+        ASSERT_NE(chooser, nullptr);
+        other = MakePreviewWindow(chooser, 50, 50, 200, 150);
+        number = std::to_string(other);
+    }
+    std::vector<Window> tests = {other};
+    Process program(Args({c.mode, number}), ProgramEnv(x, data));
+    if (chooser) {
+        testsupport::SleepMs(30);
+        XDestroyWindow(chooser, other);
+        XCloseDisplay(chooser);
+    }
+
+    int status = -1;
+    if (c.mode == "/P" && !Overflows(c)) {
+        // Nothing to close: the watch finds no window and the preview ends.
+        bool shown = false;
+        auto start = std::chrono::steady_clock::now();
+        while (program.Running() && MsSince(start) < kPatienceMs) {
+            shown = shown || !ProgramsShownWindows(tests).empty();
+            testsupport::SleepMs(5);
+        }
+        ASSERT_TRUE(program.Wait(100, &status)) << "still running";
+        EXPECT_FALSE(shown) << "a window of the program showed on the desktop";
+        EXPECT_EQ(status, 0);
+    } else {
+        std::vector<Window> boxes;
+        ASSERT_TRUE(WaitFor([&] { return !(boxes = ProgramsShownWindows(tests)).empty(); }, kPatienceMs))
+            << program.Stderr();
+        ASSERT_EQ(boxes.size(), 1u);
+        if (Overflows(c)) {
+            std::string text = Title(d, boxes[0]) + ": " + MessageText(d, boxes[0]);
+            EXPECT_EQ(text, "Velmora: Run-time error '6':\n\nOverflow");
+        } else {
+            EXPECT_EQ(Title(d, boxes[0]), "Change Screen Saver Password");
+        }
+        testsupport::SleepMs(200);
+        EXPECT_TRUE(program.Running()) << "waits for the box to be answered";
+        SendDeleteWindow(d, boxes[0]);
+        ASSERT_TRUE(program.Wait(kPatienceMs, &status)) << "still running with its box closed";
+        EXPECT_EQ(status, Overflows(c) ? 1 : 0);
+    }
+    EXPECT_EQ(program.Stderr(), "");
+    before.ExpectNothingLeftBehind();
+}
+
+std::vector<Case> AllCases() {
+    std::vector<Case> cases;
+    for (std::string mode : {"/P", "/A"})
+        for (std::string number : {kRoot, kDying, std::string("2147483647"), std::string("-2147483648"),
+                                   std::string("2147483648"), std::string("99999999999999999999")})
+            cases.push_back({mode, number});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Ids, WindowIds, ::testing::ValuesIn(AllCases()), [](const auto& info) {
+    std::string name = info.param.mode.substr(1) + "_" + info.param.number;
+    for (char& ch : name)
+        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+    return name;
+});
+
+}  // namespace
