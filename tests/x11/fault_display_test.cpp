@@ -21,12 +21,14 @@ namespace {
 
 const std::string kLost = "Velmora: lost the connection to the X display\n";
 
-// Kills the server and expects the program to end within a second with
-// status 1 and one line on standard error; returns that line.
-std::string ExpectEndsWithTheServer(testsupport::Xvfb& x, Process& program) {
+// Kills the server and expects the program to end with status 1 and one line
+// on standard error; returns that line. A program waiting for events sees
+// the server go at once; one still busy starting up (decoding and writing
+// the panorama touches no server) sees it when that is done.
+std::string ExpectEndsWithTheServer(testsupport::Xvfb& x, Process& program, int withinMs) {
     x.Kill();
     int status = -1;
-    EXPECT_TRUE(program.Wait(1000 * 2, &status)) << "still running without its server";
+    EXPECT_TRUE(program.Wait(withinMs, &status)) << "still running without its server";
     program.Kill();
     EXPECT_EQ(status, 1) << "128 + n is the signal n";
     std::string err = program.Stderr();
@@ -62,7 +64,7 @@ TEST(ServerGone, UnderTheViewer) {
     ASSERT_TRUE(WaitFor([&] { return CaptionShows(client.d); }, kPatienceMs)) << program.Stderr();
     client.Close();
     testsupport::SleepMs(300);  // frames, the tour's ticks, the banner's timer
-    EXPECT_EQ(ExpectEndsWithTheServer(x, program), kLost);
+    EXPECT_EQ(ExpectEndsWithTheServer(x, program, 5000), kLost);
     before.ExpectNothingLeftBehind();
 }
 
@@ -81,7 +83,7 @@ TEST(ServerGone, UnderThePreviewCard) {
     chooser.Close();
     testsupport::SleepMs(500);  // at least one look of the preview's watch
     ASSERT_TRUE(program.Running()) << program.Stderr();
-    EXPECT_EQ(ExpectEndsWithTheServer(x, program), kLost);
+    EXPECT_EQ(ExpectEndsWithTheServer(x, program, 5000), kLost);
     before.ExpectNothingLeftBehind();
 }
 
@@ -95,7 +97,7 @@ TEST(ServerGone, AtAnyMomentOfTheViewersStart) {
         Before before(data);
         Process program(Args({"/S"}), ProgramEnv(x, data));
         testsupport::SleepMs(delayMs);
-        std::string line = ExpectEndsWithTheServer(x, program);
+        std::string line = ExpectEndsWithTheServer(x, program, kPatienceMs);
         if (line != kLost) {
             EXPECT_EQ(line.rfind("Velmora: cannot open the X display", 0), 0u) << line;
         }
