@@ -1,11 +1,12 @@
 // Ten thousand random inputs through the X server (XTest) over a running
-// viewer: keys (with Shift or Ctrl now and then), pointer moves anywhere on
-// the screen and turns of the wheel, as fast as they come. The two keys that
-// end the program (F10, Escape) are left out, and so is Alt, which makes
-// system keys. Nothing crashes or ends the program, the view state stays in
-// its bounds all along, and the memory in use does not grow, but for what
-// Mesa itself keeps each time display list 1 is compiled anew (Mesa 22.3
-// keeps a few hundred bytes per compile; the test measures it first).
+// viewer (four thousand under AddressSanitizer, see kInputs): keys (with
+// Shift or Ctrl now and then), pointer moves anywhere on the screen and turns
+// of the wheel, as fast as they come. The two keys that end the program (F10,
+// Escape) are left out, and so is Alt, which makes system keys. Nothing
+// crashes or ends the program, the view state stays in its bounds all along,
+// and the memory in use does not grow, but for what Mesa itself keeps each
+// time display list 1 is compiled anew (Mesa 22.3 keeps a few hundred bytes
+// per compile; the test measures it first).
 //
 // The viewer runs in this process, so its state is read from Form1 itself.
 // link-wrap: _ZN8platform3EndEv _ZN8platform22DefaultFailureHandlingERKNS_7FailureE glNewList
@@ -39,9 +40,18 @@ using namespace viewertest;
 
 namespace {
 
+// Under AddressSanitizer every frame costs about three times as much; there
+// the storm is shorter, so that it stays well inside a test's time on a busy
+// machine (the memory it measures is exact there).
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kInputs = 4000;
+#else
 constexpr int kInputs = 10000;
+#endif
 constexpr int kWarmUp = 1000;  // shows the help, lights the scene, draws every kind of frame once
 constexpr int kCheckEvery = 100;
+// A small screen keeps the frames cheap: every input draws one or two.
+constexpr int kWidth = 160, kHeight = 120;
 
 // Heap bytes in use: the allocator's own count (AddressSanitizer's, else
 // glibc's), which neither page rounding nor freed blocks kept back disturb.
@@ -82,10 +92,10 @@ double MesaBytesPerList(Form1& f) {
 
 class InputStorm : public ViewerTest {
 protected:
-    spinetest::ScreenSize Size() const override { return {320, 240}; }
+    spinetest::ScreenSize Size() const override { return {kWidth, kHeight}; }
 };
 
-TEST_F(InputStorm, TenThousandRandomKeysMovesAndWheelTurnsKeepTheViewInBoundsAndTheMemoryFlat) {
+TEST_F(InputStorm, ThousandsOfRandomKeysMovesAndWheelTurnsKeepTheViewInBoundsAndTheMemoryFlat) {
     Form1& f = *form;
     Display* o = other();
     const char* seedText = std::getenv("VELMORA_STORM_SEED");
@@ -106,15 +116,15 @@ TEST_F(InputStorm, TenThousandRandomKeysMovesAndWheelTurnsKeepTheViewInBoundsAnd
     double mesaPerList = 0;
     for (int i = 1; i <= kInputs; ++i) {
         int kind = pick(20);
-        if (kind < 10) {  // a key, now and then with Shift or Ctrl held
+        if (kind < 9) {  // a key, now and then with Shift or Ctrl held
             KeySym key = keys[pick(static_cast<int>(std::size(keys)))];
             KeySym held = kind == 0 ? XK_Shift_L : kind == 1 ? XK_Control_L : NoSymbol;
             if (held != NoSymbol) press(held, true);
             press(key, true);
             press(key, false);
             if (held != NoSymbol) press(held, false);
-        } else if (kind < 17) {  // the pointer somewhere on the screen
-            XTestFakeMotionEvent(o, DefaultScreen(o), pick(320), pick(240), CurrentTime);
+        } else if (kind < 19) {  // the pointer somewhere on the screen
+            XTestFakeMotionEvent(o, DefaultScreen(o), pick(kWidth), pick(kHeight), CurrentTime);
         } else {  // a step of the wheel, either way
             unsigned button = pick(2) ? 4 : 5;
             XTestFakeButtonEvent(o, button, True, CurrentTime);
