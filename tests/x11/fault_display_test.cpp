@@ -2,6 +2,8 @@
 // ("/S"), the preview card ("/P"), and the viewer at any moment of its start.
 // Each time the program ends at once with one line on standard error and
 // status 1, never by a signal (so never with a core), leaving nothing behind.
+// And a server without GLX: the fatal message, then the same clean end
+// (viewer_spine_setup_failure_test has the message box itself).
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -118,6 +120,32 @@ TEST(ServerGone, AtAnyMomentOfTheViewersStart) {
         }
         before.ExpectNothingLeftBehind();
     }
+}
+
+TEST(NoGlx, TheFatalMessageThenAnEndThatLeavesNothingBehind) {
+    testsupport::Xvfb x(1024, 768, /*glx=*/false);
+    testsupport::TempDir data;
+    faulttest::StorePassword(data);
+    Before before(data);
+    Display* d = Connect(x);
+    Process program(Args({"/S"}), ProgramEnv(x, data));
+    Window box = 0;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            for (Window w : TopLevelsTitled(d, "Fatal Error In Velmora"))
+                if (Viewable(d, w)) box = w;
+            return box != 0;
+        },
+        kPatienceMs))
+        << program.Stderr();
+    EXPECT_EQ(faulttest::MessageText(d, box), "Fatal Error: Could not retrieve pixel format!");
+    EXPECT_FALSE(CaptionShows(d));
+    SendDeleteWindow(d, box);
+    int status = -1;
+    ASSERT_TRUE(program.Wait(kPatienceMs, &status));
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(program.Stderr(), "");
+    before.ExpectNothingLeftBehind();
 }
 
 }  // namespace

@@ -35,22 +35,6 @@ struct Case {
 };
 void PrintTo(const Case& c, std::ostream* os) { *os << c.mode << " " << c.number; }
 
-// The text a message box of ours shows (it keeps it on its window for tests
-// and tools that read the screen's text).
-std::string MessageText(Display* d, Window box) {
-    Atom type;
-    int format;
-    unsigned long n, after;
-    unsigned char* value = nullptr;
-    std::string text;
-    if (XGetWindowProperty(d, box, XInternAtom(d, "_VELMORA_MESSAGE_TEXT", False), 0, 1024, False, AnyPropertyType,
-                           &type, &format, &n, &after, &value) == Success &&
-        value)
-        text.assign(reinterpret_cast<char*>(value), n);
-    if (value) XFree(value);
-    return text;
-}
-
 bool Overflows(const Case& c) { return c.number == "2147483648" || c.number == "99999999999999999999"; }
 
 class WindowIds : public ::testing::TestWithParam<Case> {
@@ -110,7 +94,7 @@ TEST_P(WindowIds, NeverCrashNorHangNorShowAnythingButADialogToClose) {
             << program.Stderr();
         ASSERT_EQ(boxes.size(), 1u);
         if (Overflows(c)) {
-            std::string text = Title(d, boxes[0]) + ": " + MessageText(d, boxes[0]);
+            std::string text = Title(d, boxes[0]) + ": " + faulttest::MessageText(d, boxes[0]);
             EXPECT_EQ(text, "Velmora: Run-time error '6':\n\nOverflow");
         } else {
             EXPECT_EQ(Title(d, boxes[0]), "Change Screen Saver Password");

@@ -11,7 +11,8 @@
 // - the settings, the password file among them, are byte for byte the same.
 #pragma once
 
-#include <gtest/gtest.h>
+#include <gtest/gtest.h>  // before Xlib, whose macros it would trip over
+#include <X11/Xlib.h>
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -119,6 +120,22 @@ private:
     const testsupport::TempDir& data_;
     Tree files_, settings_;
 };
+
+// The text a message box of ours shows (it keeps it on its window for tests
+// and tools that read the screen's text).
+inline std::string MessageText(Display* d, Window box) {
+    Atom type;
+    int format;
+    unsigned long n, after;
+    unsigned char* value = nullptr;
+    std::string text;
+    if (XGetWindowProperty(d, box, XInternAtom(d, "_VELMORA_MESSAGE_TEXT", False), 0, 1024, False, AnyPropertyType,
+                           &type, &format, &n, &after, &value) == Success &&
+        value)
+        text.assign(reinterpret_cast<char*>(value), n);
+    if (value) XFree(value);
+    return text;
+}
 
 // One line on standard error: text that ends in its only line break.
 inline bool OneLine(const std::string& text) { return !text.empty() && text.find('\n') == text.size() - 1; }
