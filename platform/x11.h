@@ -78,7 +78,9 @@ void KillTimer(HWND hWnd, UINT id);
 //   keys with Alt held) and the wheel: to the focus window (GetFocus) when it
 //   lies in the top-level window the event came to, else to the window the
 //   event came to (a message box of ours holding the keyboard gets its keys).
-// - MotionNotify, buttons 1-3: to the window under the pointer.
+// - MotionNotify, buttons 1-3: to the window under the pointer. Moves queued
+//   for the same window with nothing between them come as one WM_MOUSEMOVE,
+//   with the last one's position and state.
 // - WM_DELETE_WINDOW to any window of ours, child windows too: WM_CLOSE.
 // - A window of ours destroyed from outside: WM_DESTROY, then it leaves the
 //   table (DestroyWindowX must not be called for it afterwards; it would do

@@ -179,6 +179,21 @@ void Destroyed(const XDestroyWindowEvent& event) {
     Forget(hWnd);
 }
 
+// Pointer motion comes as one message for all the moves queued for a window,
+// as a window system hands it out: a run of MotionNotify events for the same
+// window, with nothing between them, becomes the last of them (the mouse look
+// reads the pointer itself, so only the latest position matters). Whatever
+// lies between two moves, a key or a button above all, keeps its place, so
+// input is never reordered. Reads what the server has sent, never waits.
+void MergeQueuedMotion(::Display* d, XEvent& event) {
+    while (XEventsQueued(d, QueuedAfterReading) > 0) {
+        XEvent next;
+        XPeekEvent(d, &next);
+        if (next.type != MotionNotify || next.xmotion.window != event.xmotion.window) return;
+        XNextEvent(d, &event);
+    }
+}
+
 }  // namespace
 
 void DispatchEvent(XEvent& event) {
@@ -244,6 +259,7 @@ bool PumpOne(int timeoutMs) {
         if (d && XEventsQueued(d, QueuedAfterFlush) > 0) {
             XEvent event;
             XNextEvent(d, &event);
+            if (event.type == MotionNotify) MergeQueuedMotion(d, event);
             DispatchEvent(event);
             return true;
         }

@@ -7,6 +7,8 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <tuple>
+
 namespace platformtest {
 namespace {
 
@@ -211,6 +213,52 @@ TEST_F(Input, PointerMovesAndButtonsGoToTheWindowUnderThePointerInClientCoordina
     moves = RecordedOf(WM_MOUSEMOVE);
     ASSERT_FALSE(moves.empty());
     EXPECT_EQ(moves.back().wParam, MK_LBUTTON);
+}
+
+// Moves queued for a window come as one message, the last of them, as a
+// window system merges them; a key or a button between two runs of moves
+// keeps its place, and the moves over another window are a run of their own.
+TEST_F(Input, QueuedPointerMovesComeAsOneMessageAndNeverPassAKeyOrAButton) {
+    HWND corner = Make(picture, 300, 200, 100, 100);
+    MapAndWait(corner);
+    Recorded().clear();
+    auto run = [&](int x0, int y0, int n) {  // n moves, the last to (x0 + n - 1, y0)
+        for (int i = 0; i < n; ++i) XTestFakeMotionEvent(Other(), DefaultScreen(Other()), x0 + i, y0, CurrentTime);
+    };
+    KeyCode a = XKeysymToKeycode(Other(), XK_a);
+    run(10, 20, 200);
+    XTestFakeKeyEvent(Other(), a, True, CurrentTime);
+    run(10, 30, 100);
+    XTestFakeKeyEvent(Other(), a, False, CurrentTime);
+    run(10, 40, 50);
+    XTestFakeButtonEvent(Other(), 1, True, CurrentTime);
+    run(10, 50, 60);
+    XTestFakeButtonEvent(Other(), 1, False, CurrentTime);
+    run(305, 250, 40);  // over the corner window
+    run(10, 60, 20);
+    XSync(Other(), False);
+    PumpPending();  // everything above is queued before the loop looks
+
+    std::vector<std::tuple<HWND, UINT, LPARAM>> seen;
+    for (const Message& m : Recorded()) {
+        if (m.message == WM_MOUSEMOVE || m.message == WM_LBUTTONDOWN || m.message == WM_LBUTTONUP)
+            seen.push_back({m.hWnd, m.message, m.lParam});
+        else if (m.message == WM_KEYDOWN || m.message == WM_KEYUP)
+            seen.push_back({m.hWnd, m.message, 0});
+    }
+    std::vector<std::tuple<HWND, UINT, LPARAM>> expected = {
+        {picture, WM_MOUSEMOVE, 209 | (20 << 16)},   {picture, WM_KEYDOWN, 0},
+        {picture, WM_MOUSEMOVE, 109 | (30 << 16)},   {picture, WM_KEYUP, 0},
+        {picture, WM_MOUSEMOVE, 59 | (40 << 16)},    {picture, WM_LBUTTONDOWN, 59 | (40 << 16)},
+        {picture, WM_MOUSEMOVE, 69 | (50 << 16)},    {picture, WM_LBUTTONUP, 69 | (50 << 16)},
+        {corner, WM_MOUSEMOVE, 44 | (50 << 16)},     {picture, WM_MOUSEMOVE, 29 | (60 << 16)},
+    };
+    EXPECT_EQ(seen, expected);
+    // The merged move carries the state of its last event: the button held.
+    auto moves = RecordedOf(WM_MOUSEMOVE);
+    ASSERT_EQ(moves.size(), 6u);
+    EXPECT_EQ(moves[3].wParam, MK_LBUTTON);
+    EXPECT_EQ(moves[4].wParam, 0);
 }
 
 TEST_F(Input, AHeldKeyRepeatsWithThePreviousStateBitSetAndNoKeyUpBetween) {
