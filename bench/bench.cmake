@@ -1,5 +1,5 @@
-# Benchmarks: built with everything else, never run by ctest or CI.
-# bench/run and bench/soak build them in their own Release folder and run them.
+# Benchmarks, built only with -DVELMORA_BENCH=ON: bench/run and bench/soak
+# build them in their own Release folder and run them; ctest and CI never do.
 add_library(velmora_bench_timing STATIC ${CMAKE_SOURCE_DIR}/bench/timing.cpp)
 target_include_directories(velmora_bench_timing PUBLIC ${CMAKE_SOURCE_DIR})
 

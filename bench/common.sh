@@ -18,8 +18,8 @@ trap 'exit 130' INT TERM
 
 # bench_build TARGET...: a Release build in $BUILD, quiet unless it fails.
 bench_build() {
-    bash scripts/setup
-    cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DVELMORA_TESTS=OFF >"$WORK/cmake.log" 2>&1 ||
+    bash scripts/setup bench
+    cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DVELMORA_TESTS=OFF -DVELMORA_BENCH=ON >"$WORK/cmake.log" 2>&1 ||
         { cat "$WORK/cmake.log" >&2; exit 1; }
     cmake --build "$BUILD" -j"$(nproc)" --target "$@" >"$WORK/build.log" 2>&1 ||
         { cat "$WORK/build.log" >&2; exit 1; }
