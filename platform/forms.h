@@ -239,7 +239,12 @@ float TwipsPerPixelY();
 int MsgBox(const std::string& text, UINT style, const std::string& title);
 
 // Ends the process at once: no further statement, destructor or event handler runs.
+// The status is 0 unless SetFailedEndStatus was called.
 [[noreturn]] void End();
+// Makes End() report failure (status 1): for a service of the layer that
+// failed where the program does not look at its answer (the password
+// provider with no display to show its dialog on).
+void SetFailedEndStatus();
 
 // The toolkit's default handling of a Failure no handler trapped.
 [[noreturn]] void DefaultFailureHandling(const Failure& failure);

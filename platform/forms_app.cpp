@@ -21,6 +21,7 @@ std::string& CommandText() {
     return text;
 }
 bool g_taskVisible = true;
+int g_endStatus = 0;
 
 struct Target {
     Form::Impl* form = nullptr;
@@ -184,8 +185,10 @@ void End() {
     // pointer shown again) would be lost with the process.
     std::fflush(nullptr);
     toolkit::FlushDisplay();
-    _exit(0);
+    _exit(g_endStatus);
 }
+
+void SetFailedEndStatus() { g_endStatus = 1; }
 
 void DefaultFailureHandling(const Failure& failure) {
     MsgBox("Run-time error '" + std::to_string(failure.Number) + "':\n\n" + failure.what(), MB_ICONERROR,

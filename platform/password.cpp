@@ -6,6 +6,7 @@
 
 #include <cstdio>
 
+#include "platform/forms.h"
 #include "platform/password_dialog.h"
 #include "platform/x11.h"
 
@@ -13,12 +14,16 @@ namespace platform {
 
 using password_ui::DialogKind;
 using password_ui::PasswordDialog;
+using password_ui::Undumpable;
 
 namespace {
 
 bool HaveDisplayFor(const char* what) {
     if (x11::HaveDisplay()) return true;
     std::fprintf(stderr, "Velmora: cannot %s: no X display to show the password dialog on\n", what);
+    // Nobody looks at the provider's answer ("/A" ends when it returns), so
+    // the process's status is where the failure shows.
+    SetFailedEndStatus();
     return false;
 }
 
@@ -30,6 +35,7 @@ LONG PwdChangePasswordA(const char* lpcRegkeyname, HWND hwnd, UINT, void*) {
         return 0;
     }
     if (!HaveDisplayFor("change the screen-saver password")) return 0;
+    Undumpable secretsInside;
     bool hadPassword = ScreenSavePasswordSet();
     PasswordDialog dialog(hwnd, hadPassword ? DialogKind::ChangeWithOld : DialogKind::ChangeFirst);
     const size_t firstNew = hadPassword ? 1 : 0;
@@ -52,6 +58,7 @@ LONG PwdChangePasswordA(const char* lpcRegkeyname, HWND hwnd, UINT, void*) {
 BOOL VerifyScreenSavePwd(HWND hwnd) {
     if (!ScreenSavePasswordSet()) return 1;
     if (!HaveDisplayFor("ask for the screen-saver password")) return 0;
+    Undumpable secretsInside;
     PasswordDialog dialog(hwnd, DialogKind::Verify);
     return dialog.Run() && CheckScreenSavePassword(dialog.Field(0)) ? 1 : 0;
 }

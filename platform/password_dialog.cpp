@@ -6,8 +6,12 @@
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 #include <string.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <new>
 #include <string>
 
 #include "platform/x11.h"
@@ -58,6 +62,31 @@ void SecretField::Clear() {
 size_t SecretField::Characters() const {
     return static_cast<size_t>(std::count_if(bytes_.begin(), bytes_.begin() + static_cast<std::ptrdiff_t>(length_),
                                              [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+SecretFields::SecretFields() {
+    long pageSize = sysconf(_SC_PAGESIZE);
+    size_ = pageSize > 0 ? static_cast<size_t>(pageSize) : 4096;
+    while (size_ < sizeof(Fields)) size_ *= 2;
+    page_ = mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (page_ == MAP_FAILED) throw std::bad_alloc();
+    // Over the limit the fields still work, only swap may see them.
+    locked_ = mlock(page_, size_) == 0;
+    madvise(page_, size_, MADV_DONTDUMP);
+    fields_ = new (page_) Fields();
+}
+
+SecretFields::~SecretFields() {
+    fields_->~Fields();  // each field wipes itself
+    explicit_bzero(page_, size_);
+    if (locked_) munlock(page_, size_);
+    munmap(page_, size_);
+}
+
+Undumpable::Undumpable() : before_(prctl(PR_GET_DUMPABLE)) { prctl(PR_SET_DUMPABLE, 0); }
+
+Undumpable::~Undumpable() {
+    if (before_ > 0) prctl(PR_SET_DUMPABLE, before_);
 }
 
 namespace {
@@ -236,6 +265,8 @@ void PasswordDialog::CreateWindow(HWND ownerHandle) {
 
 PasswordDialog::~PasswordDialog() {
     if (!display_) return;
+    // The window may be gone already, taken down by another client.
+    x11::ErrorTrap trap;
     if (draw_) XftDrawDestroy(draw_);
     if (font_) XftFontClose(display_, font_);
     if (colorsMade_) {
@@ -245,12 +276,16 @@ PasswordDialog::~PasswordDialog() {
         }
     }
     if (window_) XDestroyWindow(display_, window_);
-    XFlush(display_);
 }
 
 bool PasswordDialog::Run() {
-    XMapRaised(display_, window_);
-    outcome_ = Outcome::Open;
+    if (!window_) return false;
+    {
+        x11::ErrorTrap trap;
+        XMapRaised(display_, window_);
+        if (trap.Failed()) Gone();
+    }
+    outcome_ = window_ ? Outcome::Open : Outcome::Cancel;
     while (outcome_ == Outcome::Open) {
         XEvent event;
         XNextEvent(display_, &event);
@@ -270,8 +305,21 @@ void PasswordDialog::Retry(const char* message, size_t firstToClear) {
     Draw();
 }
 
+// Another client took the window down: that is Cancel, and nothing of the
+// window may be asked for again.
+void PasswordDialog::Gone() {
+    window_ = 0;
+    outcome_ = Outcome::Cancel;
+}
+
 void PasswordDialog::Handle(XEvent& event) {
+    // Keys and clicks made up by another client (XSendEvent) could type a
+    // password of its choosing or press OK: only the keyboard and mouse count.
+    if (IsInput(event.type) && event.xany.send_event) return;
     switch (event.type) {
+        case DestroyNotify:
+            if (event.xdestroywindow.window == window_) Gone();
+            break;
         case Expose:
             if (event.xexpose.count == 0) Draw();
             break;
@@ -356,6 +404,8 @@ void PasswordDialog::DrawFrame(const Box& box, int t, const XftColor& color) {
 }
 
 void PasswordDialog::Draw() {
+    if (!window_) return;
+    x11::ErrorTrap trap;
     Fill({0, 0, width_, height_}, face_);
     int bulletWidth = 8;
     if (font_) {
@@ -396,7 +446,7 @@ void PasswordDialog::Draw() {
         }
         DrawText(b.label, b.box.x + (b.box.width - labelWidth) / 2, b.box.y + kTextBaseline + 1, text_);
     }
-    XFlush(display_);
+    if (trap.Failed()) Gone();
 }
 
 }  // namespace platform::password_ui

@@ -1,8 +1,9 @@
 // Inside the layer only: the password provider's small modal dialog, drawn
 // with Xlib and Xft. It shows bullets for what is typed, keeps the typed
-// bytes in fixed buffers of its own and wipes them when they are cleared and
-// when the dialog goes. Return is OK, Escape is Cancel, Tab moves between
-// the fields.
+// bytes in fixed buffers of its own, in a page locked into memory and left
+// out of core dumps, and wipes them when they are cleared and when the
+// dialog goes. Return is OK, Escape is Cancel, Tab moves between the fields.
+// Keys and clicks that another client made up (XSendEvent) are not taken.
 #pragma once
 
 #include <X11/Xft/Xft.h>
@@ -36,6 +37,40 @@ private:
     size_t length_ = 0;
 };
 
+// The three fields of a dialog, in a page of their own that is locked into
+// memory where RLIMIT_MEMLOCK allows (never written to swap) and left out of
+// core dumps; wiped and given back when they go.
+class SecretFields {
+public:
+    SecretFields();
+    ~SecretFields();
+    SecretFields(const SecretFields&) = delete;
+    SecretFields& operator=(const SecretFields&) = delete;
+    SecretField& operator[](size_t index) { return (*fields_)[index]; }
+    const SecretField& operator[](size_t index) const { return (*fields_)[index]; }
+
+private:
+    using Fields = std::array<SecretField, 3>;
+    void* page_ = nullptr;
+    size_t size_ = 0;
+    bool locked_ = false;
+    Fields* fields_ = nullptr;
+};
+
+// While it lives the process cannot be dumped, nor attached to by other
+// processes of the same account (PR_SET_DUMPABLE 0); it puts back what was
+// there before when it goes.
+class Undumpable {
+public:
+    Undumpable();
+    ~Undumpable();
+    Undumpable(const Undumpable&) = delete;
+    Undumpable& operator=(const Undumpable&) = delete;
+
+private:
+    int before_;
+};
+
 enum class DialogKind {
     ChangeWithOld,  // old password, new password, confirmation
     ChangeFirst,    // new password, confirmation (no password is set yet)
@@ -53,7 +88,8 @@ public:
     PasswordDialog& operator=(const PasswordDialog&) = delete;
 
     // Shows the dialog (first call) and handles its input until OK (true) or
-    // Cancel, Escape or the window's close box (false). Events of the
+    // Cancel, Escape, the window's close box or the window destroyed by
+    // another client (false; the dialog is then gone for good). Events of the
     // process's other windows are handed to the event loop's dispatch
     // meanwhile, except their keyboard and mouse input: the dialog is modal.
     bool Run();
@@ -77,6 +113,7 @@ private:
 
     void CreateWindow(HWND owner);
     void Handle(XEvent& event);
+    void Gone();
     void Key(XKeyEvent& event);
     void Draw();
     void DrawText(const char* utf8, int x, int baseline, const XftColor& color);
@@ -85,7 +122,7 @@ private:
 
     DialogKind kind_;
     size_t fieldCount_ = 0;
-    std::array<SecretField, 3> fields_;
+    SecretFields fields_;
     std::array<const char*, 3> labels_{};
     std::array<Box, 3> fieldBoxes_{};
     Box okBox_{}, cancelBox_{};

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 #include <optional>
@@ -26,7 +27,10 @@ std::string PasswordFolder() { return VelmoraFolder(UserConfigHome()); }
 // A zero-terminated copy of a secret that wipes itself when it goes.
 class SecretCopy {
 public:
-    explicit SecretCopy(std::string_view text) : bytes_(text.begin(), text.end()) { bytes_.push_back('\0'); }
+    // Made at its full size at once: growing would leave a copy behind in freed memory.
+    explicit SecretCopy(std::string_view text) : bytes_(text.size() + 1, '\0') {
+        std::copy(text.begin(), text.end(), bytes_.begin());
+    }
     ~SecretCopy() { explicit_bzero(bytes_.data(), bytes_.size()); }
     SecretCopy(const SecretCopy&) = delete;
     SecretCopy& operator=(const SecretCopy&) = delete;

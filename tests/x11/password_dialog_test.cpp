@@ -7,6 +7,7 @@
 #include <X11/keysym.h>
 #include <stdlib.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -91,6 +92,45 @@ protected:
         }
         return pid;
     }
+    // What the process's /proc status says on one line ("VmLck:" ...), as a number.
+    static long StatusValue(pid_t pid, const std::string& key) {
+        std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+        for (std::string line; std::getline(status, line);) {
+            if (line.rfind(key, 0) == 0) return std::stol(line.substr(key.size()));
+        }
+        return -1;
+    }
+
+    // A key or a click as another client makes it up: XSendEvent to the window.
+    void SendKey(Window w, KeySym sym) {
+        for (int type : {KeyPress, KeyRelease}) {
+            XEvent e{};
+            e.xkey.type = type;
+            e.xkey.display = d;
+            e.xkey.window = w;
+            e.xkey.root = DefaultRootWindow(d);
+            e.xkey.keycode = XKeysymToKeycode(d, sym);
+            e.xkey.same_screen = True;
+            XSendEvent(d, w, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, &e);
+        }
+        XSync(d, False);
+    }
+    void SendClick(Window w, int x, int y) {
+        for (int type : {ButtonPress, ButtonRelease}) {
+            XEvent e{};
+            e.xbutton.type = type;
+            e.xbutton.display = d;
+            e.xbutton.window = w;
+            e.xbutton.root = DefaultRootWindow(d);
+            e.xbutton.button = Button1;
+            e.xbutton.x = x;
+            e.xbutton.y = y;
+            e.xbutton.same_screen = True;
+            XSendEvent(d, w, True, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &e);
+        }
+        XSync(d, False);
+    }
+
     int WaitChild(pid_t pid) {
         int status = 0;
         bool ended = testsupport::WaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 20000);
@@ -223,3 +263,94 @@ TEST_F(PasswordDialog, ThePasswordTestAcceptsTheRightPasswordOnly) {
 }
 
 }  // namespace
+
+TEST_F(PasswordDialog, KeysAndClicksMadeUpByAnotherClientAreNotTaken) {
+    testsupport::Process program(testsupport::Args({"/A", "5678"}), env);
+    Window dialog = Dialog(kChangeTitle);
+    ASSERT_NE(dialog, 0u) << program.Stderr();
+    auto g = hosttest::GeometryOf(d, dialog);
+    for (char c : std::string("evil")) SendKey(dialog, static_cast<KeySym>(c));
+    SendKey(dialog, XK_Tab);
+    for (char c : std::string("evil")) SendKey(dialog, static_cast<KeySym>(c));
+    SendKey(dialog, XK_Return);
+    // OK is the left one of the two buttons at the bottom right.
+    for (int x = g.width - 20; x > g.width / 2; x -= 10) SendClick(dialog, x, g.height - 20);
+    EXPECT_FALSE(program.Wait(1000)) << "made-up keys or clicks closed the dialog";
+    EXPECT_FALSE(platform::ScreenSavePasswordSet());
+
+    Type("Abc123\tAbc123\n");
+    ASSERT_TRUE(program.Wait(20000)) << "the keyboard's own keys were not taken";
+    EXPECT_TRUE(platform::CheckScreenSavePassword("Abc123")) << "made-up keys went into the fields";
+}
+
+TEST_F(PasswordDialog, ItsWindowTakenDownByAnotherClientIsCancel) {
+    ASSERT_TRUE(platform::SetScreenSavePassword("old1"));
+    const std::string before = Stored();
+    struct Case {
+        const char* how;
+        void (*takeDown)(Display*, Window);
+    } cases[] = {
+        {"XDestroyWindow", [](Display* d, Window w) { XDestroyWindow(d, w); }},
+        {"XKillClient", [](Display* d, Window w) { XKillClient(d, w); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        testsupport::Process program(testsupport::Args({"/A", "5678"}), env);
+        Window dialog = Dialog(kChangeTitle);
+        ASSERT_NE(dialog, 0u) << program.Stderr();
+        Type("old1\tnew1\tnew1");
+        c.takeDown(d, dialog);
+        XSync(d, False);
+        ASSERT_TRUE(program.Wait(20000)) << "the process waits for a window that is gone";
+        EXPECT_EQ(Stored(), before);
+        EXPECT_TRUE(hosttest::TopLevelsTitled(d, kChangeTitle).empty());
+    }
+}
+
+TEST_F(PasswordDialog, WhileItIsOpenTheProcessCannotBeDumpedAndTheFieldsAreLockedInMemory) {
+    // The provider in a child of the test: on SIGUSR1 it tells through a pipe
+    // whether it is dumpable (prctl answers for the whole process).
+    static int answer[2];
+    ASSERT_EQ(pipe(answer), 0);
+    pid_t child = fork();
+    if (child == 0) {
+        signal(SIGUSR1, [](int) {
+            char dumpable = static_cast<char>('0' + prctl(PR_GET_DUMPABLE));
+            ssize_t n = write(answer[1], &dumpable, 1);
+            (void)n;
+        });
+        setenv("DISPLAY", x.display().c_str(), 1);
+        raise(SIGUSR1);  // before: as the process started
+        platform::PwdChangePasswordA("SCRSAVE", 0, 0, nullptr);
+        raise(SIGUSR1);  // after: as it was before
+        _exit(0);
+    }
+    auto read = [&] {
+        char c = '?';
+        return ::read(answer[0], &c, 1) == 1 ? c : '?';
+    };
+    EXPECT_EQ(read(), '1');
+    ASSERT_NE(Dialog(kChangeTitle), 0u);
+    kill(child, SIGUSR1);
+    EXPECT_EQ(read(), '0') << "a core dump or another process of the account could read what is typed";
+    EXPECT_GT(StatusValue(child, "VmLck:"), 0) << "the fields can be swapped out";
+    Tap(XK_Escape);
+    EXPECT_EQ(read(), '1');
+    EXPECT_EQ(WaitChild(child), 0);
+    close(answer[0]);
+    close(answer[1]);
+}
+
+TEST_F(PasswordDialog, WithoutADisplayTheChangeSaysWhyAndFails) {
+    for (const char* display : {"", "nowhere"}) {
+        SCOPED_TRACE(std::string("DISPLAY=") + display);
+        auto noDisplay = env;
+        noDisplay["DISPLAY"] = display;
+        testsupport::Process program(testsupport::Args({"/A", "5678"}), noDisplay);
+        int code = 0;
+        ASSERT_TRUE(program.Wait(20000, &code));
+        EXPECT_NE(code, 0);
+        EXPECT_NE(program.Stderr().find("no X display"), std::string::npos) << program.Stderr();
+        EXPECT_FALSE(platform::ScreenSavePasswordSet());
+    }
+}
