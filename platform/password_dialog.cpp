@@ -10,9 +10,12 @@
 #include <sys/prctl.h>
 #include <unistd.h>
 
+#include <poll.h>
+
 #include <algorithm>
 #include <new>
 #include <string>
+#include <utility>
 
 #include "platform/x11.h"
 
@@ -97,7 +100,8 @@ constexpr int kLabelWidth = 160;
 constexpr int kFieldWidth = 200;
 constexpr int kFieldHeight = 24;
 constexpr int kRowStep = 34;
-constexpr int kMessageHeight = 22;
+constexpr int kMessageHeight = 22;  // at the least
+constexpr int kLineHeight = 16;
 constexpr int kButtonWidth = 80;
 constexpr int kButtonHeight = 26;
 constexpr int kButtonGap = 8;
@@ -182,11 +186,74 @@ PasswordDialog::PasswordDialog(HWND owner, DialogKind kind) : kind_(kind) {
         fieldBoxes_[i] = {kMargin + kLabelWidth, kMargin + static_cast<int>(i) * kRowStep, kFieldWidth, kFieldHeight};
     }
     width_ = 2 * kMargin + kLabelWidth + kFieldWidth;
-    int buttonsTop = kMargin + static_cast<int>(fieldCount_) * kRowStep + kMessageHeight;
+    CreateWindow(owner);
+}
+
+// The messages' lines under the fields decide where the buttons go and how
+// tall the window is. The user cannot resize the dialog; it grows and
+// shrinks with what it has to say.
+void PasswordDialog::Layout() {
+    lines_.clear();
+    if (keyboardNotHeld_) Wrap("Another program holds the keyboard; what you type may be seen by it.");
+    Wrap(message_);
+    int messageHeight = std::max(kMessageHeight, static_cast<int>(lines_.size()) * kLineHeight + 6);
+    int buttonsTop = kMargin + static_cast<int>(fieldCount_) * kRowStep + messageHeight;
     cancelBox_ = {width_ - kMargin - kButtonWidth, buttonsTop, kButtonWidth, kButtonHeight};
     okBox_ = {cancelBox_.x - kButtonGap - kButtonWidth, buttonsTop, kButtonWidth, kButtonHeight};
-    height_ = buttonsTop + kButtonHeight + kMargin;
-    CreateWindow(owner);
+    int height = buttonsTop + kButtonHeight + kMargin;
+    if (height == height_) return;
+    height_ = height;
+    if (!window_) return;
+    x11::ErrorTrap trap;
+    XSizeHints size{};
+    size.flags = PMinSize | PMaxSize;
+    size.min_width = size.max_width = width_;
+    size.min_height = size.max_height = height_;
+    XSetWMNormalHints(display_, window_, &size);
+    XResizeWindow(display_, window_, static_cast<unsigned>(width_), static_cast<unsigned>(height_));
+}
+
+int PasswordDialog::TextWidth(std::string_view utf8) const {
+    if (!font_) return static_cast<int>(utf8.size()) * 7;
+    XGlyphInfo extents;
+    XftTextExtentsUtf8(display_, font_, reinterpret_cast<const FcChar8*>(utf8.data()), static_cast<int>(utf8.size()),
+                       &extents);
+    return extents.xOff;
+}
+
+// Breaks text into lines_ that fit between the margins: at blanks, and a word
+// too long for a line (a file's path) between its characters.
+void PasswordDialog::Wrap(std::string_view text) {
+    const int room = width_ - 2 * kMargin;
+    std::string line;
+    auto put = [&](std::string_view piece) {
+        std::string longer = line.empty() ? std::string(piece) : line + " " + std::string(piece);
+        if (TextWidth(longer) <= room || line.empty()) {
+            line = longer;
+        } else {
+            lines_.push_back(line);
+            line = piece;
+        }
+    };
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = std::min(text.find(' ', at), text.size());
+        std::string_view word = text.substr(at, end - at);
+        at = end + 1;
+        if (word.empty()) continue;
+        while (TextWidth(word) > room) {
+            if (!line.empty()) lines_.push_back(std::exchange(line, std::string()));
+            size_t cut = word.size();
+            while (cut > 1 && (TextWidth(word.substr(0, cut)) > room ||
+                               (static_cast<unsigned char>(word[cut]) & 0xC0) == 0x80)) {
+                --cut;
+            }
+            lines_.emplace_back(word.substr(0, cut));
+            word.remove_prefix(cut);
+        }
+        put(word);
+    }
+    if (!line.empty()) lines_.push_back(line);
 }
 
 void PasswordDialog::CreateWindow(HWND ownerHandle) {
@@ -209,6 +276,7 @@ void PasswordDialog::CreateWindow(HWND ownerHandle) {
     color(focusFrame_, 0, 84, 166);
     color(error_, 176, 0, 0);
     colorsMade_ = true;
+    Layout();
 
     // Over the owner's middle when it has one on the screen, else the screen's.
     ::Window owner = OwnerOf(ownerHandle);
@@ -231,7 +299,7 @@ void PasswordDialog::CreateWindow(HWND ownerHandle) {
     attributes.border_pixel = 0;
     attributes.colormap = colormap;
     attributes.event_mask =
-        ExposureMask | KeyPressMask | ButtonPressMask | ButtonReleaseMask | StructureNotifyMask;
+        ExposureMask | KeyPressMask | ButtonPressMask | ButtonReleaseMask | StructureNotifyMask | FocusChangeMask;
     window_ = XCreateWindow(display_, x11::Root(), x, y, static_cast<unsigned>(width_),
                             static_cast<unsigned>(height_), 0, visual.depth, InputOutput, visual.visual,
                             CWBackPixel | CWBorderPixel | CWColormap | CWEventMask, &attributes);
@@ -267,6 +335,7 @@ PasswordDialog::~PasswordDialog() {
     if (!display_) return;
     // The window may be gone already, taken down by another client.
     x11::ErrorTrap trap;
+    if (keyboardHeld_) XUngrabKeyboard(display_, CurrentTime);
     if (draw_) XftDrawDestroy(draw_);
     if (font_) XftFontClose(display_, font_);
     if (colorsMade_) {
@@ -287,6 +356,20 @@ bool PasswordDialog::Run() {
     }
     outcome_ = window_ ? Outcome::Open : Outcome::Cancel;
     while (outcome_ == Outcome::Open) {
+        int waitMs = -1;
+        if (wantKeyboard_ && !keyboardHeld_) {
+            auto now = std::chrono::steady_clock::now();
+            if (now >= nextGrab_) GrabKeyboard();
+            if (wantKeyboard_ && !keyboardHeld_) {
+                waitMs = static_cast<int>(
+                    std::chrono::ceil<std::chrono::milliseconds>(std::max(nextGrab_ - now, Clock::duration{})).count());
+            }
+        }
+        if (!XPending(display_)) {
+            pollfd connection{ConnectionNumber(display_), POLLIN, 0};
+            poll(&connection, 1, waitMs);
+            continue;
+        }
         XEvent event;
         XNextEvent(display_, &event);
         if (event.xany.window == window_) {
@@ -298,10 +381,51 @@ bool PasswordDialog::Run() {
     return outcome_ == Outcome::Ok;
 }
 
-void PasswordDialog::Retry(const char* message, size_t firstToClear) {
+void PasswordDialog::Retry(std::string_view message, size_t firstToClear) {
     for (size_t i = firstToClear; i < fieldCount_; ++i) fields_[i].Clear();
     focus_ = std::min(firstToClear, fieldCount_ - 1);
     message_ = message;
+    Layout();
+    Draw();
+}
+
+// While the dialog has the focus no other client may see the keys: the
+// keyboard is grabbed. Another client holding it already is tried again for
+// a moment, then said in the dialog, and tried again now and then after that.
+void PasswordDialog::WantKeyboard(bool want) {
+    if (want == wantKeyboard_ && (want || !keyboardHeld_)) return;
+    wantKeyboard_ = want;
+    if (want) {
+        firstGrab_ = nextGrab_ = Clock::now();
+        return;
+    }
+    if (keyboardHeld_) {
+        x11::ErrorTrap trap;
+        XUngrabKeyboard(display_, CurrentTime);
+        keyboardHeld_ = false;
+    }
+    SetKeyboardNotHeld(false);
+}
+
+void PasswordDialog::GrabKeyboard() {
+    constexpr auto kQuietly = std::chrono::milliseconds(500);
+    int result = XGrabKeyboard(display_, window_, False, GrabModeAsync, GrabModeAsync, CurrentTime);
+    auto now = Clock::now();
+    keyboardHeld_ = result == GrabSuccess;
+    if (keyboardHeld_) {
+        SetKeyboardNotHeld(false);
+    } else if (now - firstGrab_ < kQuietly) {
+        nextGrab_ = now + std::chrono::milliseconds(50);
+    } else {
+        SetKeyboardNotHeld(true);
+        nextGrab_ = now + std::chrono::milliseconds(250);
+    }
+}
+
+void PasswordDialog::SetKeyboardNotHeld(bool notHeld) {
+    if (notHeld == keyboardNotHeld_) return;
+    keyboardNotHeld_ = notHeld;
+    Layout();
     Draw();
 }
 
@@ -319,6 +443,21 @@ void PasswordDialog::Handle(XEvent& event) {
     switch (event.type) {
         case DestroyNotify:
             if (event.xdestroywindow.window == window_) Gone();
+            break;
+        case UnmapNotify:
+            if (event.xunmap.window == window_) WantKeyboard(false);
+            break;
+        case FocusIn:
+            // Also when the focus comes back after another client's grab ends.
+            if (event.xfocus.detail != NotifyInferior) WantKeyboard(true);
+            break;
+        case FocusOut:
+            // A focus moved elsewhere while the keyboard is ours changes
+            // nothing: the keys still come here. Otherwise they go elsewhere,
+            // and so does the need for the keyboard.
+            if (event.xfocus.mode == NotifyNormal && event.xfocus.detail != NotifyInferior && !keyboardHeld_) {
+                WantKeyboard(false);
+            }
             break;
         case Expose:
             if (event.xexpose.count == 0) Draw();
@@ -426,8 +565,10 @@ void PasswordDialog::Draw() {
         DrawText(bullets.c_str(), box.x + 5, box.y + kTextBaseline, text_);
         if (focused) Fill({box.x + 5 + static_cast<int>(shown) * bulletWidth, box.y + 5, 1, box.height - 10}, text_);
     }
-    if (message_) {
-        DrawText(message_, kMargin, kMargin + static_cast<int>(fieldCount_) * kRowStep + kTextBaseline - 5, error_);
+    for (size_t i = 0; i < lines_.size(); ++i) {
+        DrawText(lines_[i].c_str(), kMargin,
+                 kMargin + static_cast<int>(fieldCount_) * kRowStep + kTextBaseline - 5 + static_cast<int>(i) * kLineHeight,
+                 error_);
     }
     struct Button {
         const Box& box;

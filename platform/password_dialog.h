@@ -10,8 +10,11 @@
 #include <X11/Xlib.h>
 
 #include <array>
+#include <chrono>
 #include <cstddef>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/win.h"
 
@@ -99,8 +102,9 @@ public:
     std::string_view Field(size_t index) const { return fields_[index].Text(); }
 
     // After a refused OK: wipes the fields from `firstToClear` on, puts the
-    // typing focus there and shows the message under the fields.
-    void Retry(const char* message, size_t firstToClear);
+    // typing focus there and shows the message under the fields (wrapped;
+    // the window grows to hold it).
+    void Retry(std::string_view message, size_t firstToClear);
 
     ::Window Window() const { return window_; }
 
@@ -111,9 +115,17 @@ private:
     };
     enum class Outcome { Open, Ok, Cancel };
 
+    using Clock = std::chrono::steady_clock;
+
     void CreateWindow(HWND owner);
+    void Layout();
+    void Wrap(std::string_view text);
+    int TextWidth(std::string_view utf8) const;
     void Handle(XEvent& event);
     void Gone();
+    void WantKeyboard(bool want);
+    void GrabKeyboard();
+    void SetKeyboardNotHeld(bool notHeld);
     void Key(XKeyEvent& event);
     void Draw();
     void DrawText(const char* utf8, int x, int baseline, const XftColor& color);
@@ -127,10 +139,15 @@ private:
     std::array<Box, 3> fieldBoxes_{};
     Box okBox_{}, cancelBox_{};
     size_t focus_ = 0;
-    const char* message_ = nullptr;
+    std::string message_;
+    std::vector<std::string> lines_;  // of the messages, as drawn
     int width_ = 0, height_ = 0;
     int pressed_ = -1;  // 0 OK, 1 Cancel while the mouse button is held on it
     Outcome outcome_ = Outcome::Open;
+    // The keyboard grab: wanted while the dialog has the focus and is mapped.
+    bool wantKeyboard_ = false, keyboardHeld_ = false;
+    bool keyboardNotHeld_ = false;  // said in the dialog
+    Clock::time_point firstGrab_{}, nextGrab_{};
 
     ::Display* display_ = nullptr;
     ::Window window_ = 0;

@@ -131,6 +131,20 @@ protected:
         XSync(d, False);
     }
 
+    // Whether a client of the test could take the keyboard now (it lets go at once).
+    bool KeyboardFree() {
+        int result = XGrabKeyboard(d, DefaultRootWindow(d), False, GrabModeAsync, GrabModeAsync, CurrentTime);
+        if (result == GrabSuccess) XUngrabKeyboard(d, CurrentTime);
+        XSync(d, False);
+        return result == GrabSuccess;
+    }
+    // Pixels of the dialog in its message colour: a message is shown.
+    long MessagePixels(Window dialog) {
+        auto g = hosttest::GeometryOf(d, dialog);
+        return hosttest::Shot(d, g.x, g.y, g.width, g.height)
+            .Count(0, 0, g.width, g.height, [](hosttest::Rgb p) { return p.r > 120 && p.g < 40 && p.b < 40; });
+    }
+
     int WaitChild(pid_t pid) {
         int status = 0;
         bool ended = testsupport::WaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 20000);
@@ -333,7 +347,9 @@ TEST_F(PasswordDialog, WhileItIsOpenTheProcessCannotBeDumpedAndTheFieldsAreLocke
     ASSERT_NE(Dialog(kChangeTitle), 0u);
     kill(child, SIGUSR1);
     EXPECT_EQ(read(), '0') << "a core dump or another process of the account could read what is typed";
+#if !defined(__SANITIZE_ADDRESS__)  // AddressSanitizer makes mlock do nothing
     EXPECT_GT(StatusValue(child, "VmLck:"), 0) << "the fields can be swapped out";
+#endif
     Tap(XK_Escape);
     EXPECT_EQ(read(), '1');
     EXPECT_EQ(WaitChild(child), 0);
@@ -353,4 +369,42 @@ TEST_F(PasswordDialog, WithoutADisplayTheChangeSaysWhyAndFails) {
         EXPECT_NE(program.Stderr().find("no X display"), std::string::npos) << program.Stderr();
         EXPECT_FALSE(platform::ScreenSavePasswordSet());
     }
+}
+
+TEST_F(PasswordDialog, HoldsTheKeyboardWhileItHasTheFocusAndIsShown) {
+    testsupport::Process program(testsupport::Args({"/A", "5678"}), env);
+    Window dialog = Dialog(kChangeTitle);
+    ASSERT_NE(dialog, 0u) << program.Stderr();
+    EXPECT_TRUE(testsupport::WaitFor([&] { return !KeyboardFree(); }, 5000))
+        << "another program can take the keyboard and see every key typed";
+    XUnmapWindow(d, dialog);
+    XSync(d, False);
+    EXPECT_TRUE(testsupport::WaitFor([&] { return KeyboardFree(); }, 5000)) << "a hidden dialog keeps the keyboard";
+    XMapWindow(d, dialog);
+    XSync(d, False);
+    EXPECT_TRUE(testsupport::WaitFor([&] { return !KeyboardFree(); }, 5000)) << "shown again, it does not take it back";
+    EXPECT_EQ(MessagePixels(dialog), 0) << "a message while all is well";
+    Tap(XK_Escape);
+    ASSERT_TRUE(program.Wait(20000));
+    EXPECT_TRUE(KeyboardFree());
+}
+
+TEST_F(PasswordDialog, SaysSoWhileAnotherProgramHoldsTheKeyboard) {
+    ASSERT_EQ(XGrabKeyboard(d, DefaultRootWindow(d), False, GrabModeAsync, GrabModeAsync, CurrentTime), GrabSuccess);
+    testsupport::Process program(testsupport::Args({"/A", "5678"}), env);
+    Window dialog = Dialog(kChangeTitle);
+    ASSERT_NE(dialog, 0u) << program.Stderr();
+    int heightBefore = hosttest::GeometryOf(d, dialog).height;
+    EXPECT_TRUE(testsupport::WaitFor([&] { return MessagePixels(dialog) > 0; }, 10000))
+        << "the dialog pretends the keys are safe";
+    EXPECT_GT(hosttest::GeometryOf(d, dialog).height, heightBefore) << "the dialog has no room for what it says";
+
+    XUngrabKeyboard(d, CurrentTime);
+    XSync(d, False);
+    EXPECT_TRUE(testsupport::WaitFor([&] { return !KeyboardFree(); }, 5000)) << "the keyboard let go is not taken";
+    EXPECT_TRUE(testsupport::WaitFor([&] { return MessagePixels(dialog) == 0; }, 5000)) << "the message stays";
+    EXPECT_EQ(hosttest::GeometryOf(d, dialog).height, heightBefore);
+    Type("Abc123\tAbc123\n");
+    ASSERT_TRUE(program.Wait(20000));
+    EXPECT_TRUE(platform::CheckScreenSavePassword("Abc123"));
 }
