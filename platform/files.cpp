@@ -2,9 +2,10 @@
 //
 // The program writes its picture to a fixed name on drive C: and reads it
 // back. On a shared machine a fixed name in a shared place could be planted
-// (a link to another file) or read by someone else, so drive C: is a folder of
-// our own, mode 0700, that we check before every use, and the files in it are
-// opened without following links.
+// (a link to another file or folder) or read by someone else, so drive C: is
+// a private folder of our own, mode 0700, checked before every use, and every
+// place on it is reached from the drive's descriptor without following a
+// link at any level (private_folder.h).
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,11 +14,13 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "platform/failure.h"
 #include "platform/files.h"
 #include "platform/image_io.h"
+#include "platform/private_folder.h"
 #include "platform/system.h"
 
 namespace platform {
@@ -44,20 +47,12 @@ const char* Describe(int number) {
     Raise(number, std::string(Describe(number)) + ": " + path);
 }
 
-std::string Parent(const std::string& path) {
-    size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-// The toolkit's number for a failed system call on hostPath.
-int NumberFor(int err, const std::string& hostPath) {
+// The toolkit's number for a failed system call; atName: the call was on
+// the place's own name, so a missing entry is a missing file, where on the
+// way to it it is a missing path.
+int NumberFor(int err, bool atName = true) {
     switch (err) {
-        case ENOENT: {
-            // The file is missing, or already the folder it would be in.
-            struct stat st;
-            return stat(Parent(hostPath).c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? kFileNotFound : kPathNotFound;
-        }
+        case ENOENT: return atName ? kFileNotFound : kPathNotFound;
         case ENOTDIR: return kPathNotFound;
         case EACCES:
         case EPERM:
@@ -66,6 +61,7 @@ int NumberFor(int err, const std::string& hostPath) {
         case ENOTEMPTY:
         case EISDIR:
         case ELOOP:  // a link where O_NOFOLLOW refuses one
+        case ENXIO:  // a pipe, a device or a socket where a file goes
         case EBUSY:
         case ETXTBSY: return kPathFileAccessError;
         case ENOSPC:
@@ -78,26 +74,105 @@ int NumberFor(int err, const std::string& hostPath) {
     }
 }
 
-[[noreturn]] void RaiseErrno(int err, const std::string& hostPath) { RaiseNumber(NumberFor(err, hostPath), hostPath); }
+[[noreturn]] void RaiseErrno(int err, const std::string& hostPath, bool atName = true) {
+    RaiseNumber(NumberFor(err, atName), hostPath);
+}
 
-// ---- drive folders ----
+// ---- places ----
 
-// The folder of a drive letter, made on first use. One that is there already
-// is used only when it is a real directory (not a link), ours, and closed to
-// group and others; anything else may be someone else's plant.
-std::string DriveFolder(char letter) {
-    std::string folder = VelmoraFolder(UserDataHome());
-    if (folder.empty()) RaiseNumber(kPathNotFound, "$HOME");
-    folder += std::string("/drive_") + letter;
-    if (!MakePrivateFolder(folder)) {
-        int err = errno;
-        if (err == ENOTDIR) RaiseNumber(kPathNotFound, folder);  // a link or a file at its place
-        RaiseErrno(err, folder);
+// A program path taken apart: on a drive, the letter (lower case) and the
+// folder names from its root, "." and ".." resolved as on a drive, so ".."
+// at the root stays at the root; otherwise an ordinary path.
+struct ProgramPath {
+    char letter = 0;  // 0: no drive
+    std::vector<std::string> parts;
+};
+
+ProgramPath Parse(const std::string& p) {
+    ProgramPath path;
+    bool hasDrive = p.size() >= 2 && p[1] == ':' &&
+                    ((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z'));
+    if (!hasDrive) return path;
+    path.letter = static_cast<char>(p[0] | 0x20);
+    std::string part;
+    for (char c : std::string_view(p).substr(2)) {
+        if (c != '\\' && c != '/') {
+            part += c;
+            continue;
+        }
+        if (part == "..") {
+            if (!path.parts.empty()) path.parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            path.parts.push_back(std::move(part));
+        }
+        part.clear();
     }
-    struct stat st;
-    if (lstat(folder.c_str(), &st) != 0) RaiseErrno(errno, folder);
-    if ((st.st_mode & 077) != 0) RaiseNumber(kPermissionDenied, folder);
+    if (part == "..") {
+        if (!path.parts.empty()) path.parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+        path.parts.push_back(std::move(part));
+    }
+    return path;
+}
+
+// The folder of a drive letter, made on first use: a private folder (see
+// private_folder.h), so that velmora/ and drive_<letter> are ours, closed to
+// everyone else and reached without following a link. *host gets its path.
+FolderFd DriveFolder(char letter, std::string* host) {
+    std::string base = UserDataHome();
+    if (base.empty()) RaiseNumber(kPathNotFound, "$HOME");
+    std::string below = std::string("velmora/drive_") + letter;
+    *host = base + "/" + below;
+    FolderFd folder = OpenPrivateFolder(base, below, kMakeFolder);
+    if (!folder) RaiseErrno(errno, *host, false);  // a link or a file at its place: no such path
     return folder;
+}
+
+// Where a program path leads: the open folder that holds it, its name there
+// ("." for the root of a drive), and the file-system path for messages. A
+// place on a drive is reached one folder at a time from the drive's own
+// descriptor, never through a link, so what is done there stays there even
+// when a folder on the way is swapped for a link meanwhile: the step fails.
+struct Place {
+    FolderFd folder;
+    std::string name;
+    std::string host;
+    bool onDrive = false;
+};
+
+Place Locate(const std::string& programPath) {
+    Place place;
+    ProgramPath path = Parse(programPath);
+    if (path.letter) {
+        place.onDrive = true;
+        place.folder = DriveFolder(path.letter, &place.host);
+        for (size_t i = 0; i + 1 < path.parts.size(); ++i) {
+            place.host += "/" + path.parts[i];
+            FolderFd next = OpenFolderAt(place.folder.get(), path.parts[i]);
+            if (!next) RaiseErrno(errno, place.host, false);
+            place.folder = std::move(next);
+        }
+        place.name = path.parts.empty() ? "." : path.parts.back();
+        if (!path.parts.empty()) place.host += "/" + place.name;
+        return place;
+    }
+    // An ordinary path is taken as it is written, links on the way and all;
+    // only its last part is never followed.
+    place.host = programPath;
+    size_t slash = programPath.find_last_of('/');
+    std::string parent = slash == std::string::npos ? "." : slash == 0 ? "/" : programPath.substr(0, slash);
+    place.name = slash == std::string::npos ? programPath : programPath.substr(slash + 1);
+    if (place.name.empty()) place.name = ".";
+    place.folder = UniqueFd(open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!place.folder) RaiseErrno(errno, programPath, false);
+    return place;
+}
+
+// Opens the file at a place: only a regular file, never through a link, never
+// waiting on a pipe; on a drive, only a file of ours.
+FileFd OpenAt(const Place& place, int flags) {
+    return place.onDrive ? OpenOwnFile(place.folder.get(), place.name, flags, 0600)
+                         : OpenRegularFile(place.folder.get(), place.name, flags, 0600);
 }
 
 // ---- open files ----
@@ -114,19 +189,6 @@ int& Slot(int fileNumber) {
     return g_open[fileNumber];
 }
 
-// Opens a regular file for reading, never through a link at its last
-// component. O_NONBLOCK so that a pipe at the place cannot hold us up; it is
-// refused just below, and the flag means nothing for a regular file.
-int OpenForReading(const std::string& host, struct stat* st) {
-    int fd = open(host.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) RaiseErrno(errno, host);
-    if (fstat(fd, st) != 0 || !S_ISREG(st->st_mode)) {
-        close(fd);
-        RaiseNumber(kPathFileAccessError, host);
-    }
-    return fd;
-}
-
 bool WriteAll(int fd, const uint8_t* data, size_t size) {
     while (size > 0) {
         ssize_t n = write(fd, data, size);
@@ -141,85 +203,63 @@ bool WriteAll(int fd, const uint8_t* data, size_t size) {
 }  // namespace
 
 std::string HostPath(const std::string& programPath) {
-    const std::string& p = programPath;
-    bool hasDrive = p.size() >= 2 && p[1] == ':' &&
-                    ((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z'));
-    if (!hasDrive) return p;
-    // The rest is taken from the root of the drive; "." and ".." go as they
-    // do on a drive, so ".." at the root stays at the root.
-    std::vector<std::string> parts;
-    std::string part;
-    std::string rest = p.substr(2) + "\\";
-    for (char c : rest) {
-        if (c != '\\' && c != '/') {
-            part += c;
-            continue;
-        }
-        if (part == "..") {
-            if (!parts.empty()) parts.pop_back();
-        } else if (!part.empty() && part != ".") {
-            parts.push_back(part);
-        }
-        part.clear();
-    }
-    std::string host = DriveFolder(static_cast<char>(p[0] | 0x20));
-    for (const std::string& s : parts) host += "/" + s;
+    ProgramPath path = Parse(programPath);
+    if (!path.letter) return programPath;
+    std::string host;
+    DriveFolder(path.letter, &host);
+    for (const std::string& part : path.parts) host += "/" + part;
     return host;
 }
 
 void Kill(const std::string& path) {
-    std::string host = HostPath(path);
-    if (unlink(host.c_str()) != 0) RaiseErrno(errno, host);
+    Place place = Locate(path);
+    if (unlinkat(place.folder.get(), place.name.c_str(), 0) != 0) RaiseErrno(errno, place.host);
 }
 
 void MkDir(const std::string& path) {
-    std::string host = HostPath(path);
-    if (mkdir(host.c_str(), 0700) != 0) RaiseErrno(errno, host);
+    Place place = Locate(path);
+    if (mkdirat(place.folder.get(), place.name.c_str(), 0700) != 0) RaiseErrno(errno, place.host);
 }
 
 void RmDir(const std::string& path) {
-    std::string host = HostPath(path);
-    if (rmdir(host.c_str()) != 0) {
+    Place place = Locate(path);
+    if (unlinkat(place.folder.get(), place.name.c_str(), AT_REMOVEDIR) != 0) {
         int err = errno;
         // A folder that is missing, not empty or not a folder: the same answer.
         if (err == ENOENT || err == ENOTEMPTY || err == EEXIST || err == ENOTDIR)
-            RaiseNumber(kPathFileAccessError, host);
-        RaiseErrno(err, host);
+            RaiseNumber(kPathFileAccessError, place.host);
+        RaiseErrno(err, place.host);
     }
 }
 
 void FileCopy(const std::string& source, const std::string& target) {
-    std::string from = HostPath(source), to = HostPath(target);
+    Place from = Locate(source);
+    FileFd in = OpenAt(from, O_RDONLY);
+    if (!in) RaiseErrno(errno, from.host);
     struct stat st;
-    int in = OpenForReading(from, &st);
+    if (fstat(in.get(), &st) != 0) RaiseErrno(errno, from.host);
+    Place to = Locate(target);
     // The copy is made under a new name beside the target and renamed over
     // it, so the target is either the old file or the whole new one, and a
     // link at the target's place is replaced rather than written through.
-    std::string temp = Parent(to) + "/.velmora-copy-XXXXXX";
-    std::vector<char> name(temp.begin(), temp.end());
-    name.push_back('\0');
-    int out = mkostemp(name.data(), O_CLOEXEC);
-    if (out < 0) {
-        int err = errno;
-        close(in);
-        RaiseErrno(err, to);
-    }
+    std::string temporary;
+    FileFd out = MakeTemporaryFile(to.folder.get(), ".velmora-copy-", &temporary);
+    if (!out) RaiseErrno(errno, to.host);
     int err = 0;
     std::vector<uint8_t> buffer(1 << 16);
     while (err == 0) {
-        ssize_t n = read(in, buffer.data(), buffer.size());
+        ssize_t n = read(in.get(), buffer.data(), buffer.size());
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) err = errno ? errno : EIO;
         if (n <= 0) break;
-        if (!WriteAll(out, buffer.data(), static_cast<size_t>(n))) err = errno ? errno : EIO;
+        if (!WriteAll(out.get(), buffer.data(), static_cast<size_t>(n))) err = errno ? errno : EIO;
     }
-    if (err == 0 && fchmod(out, st.st_mode & 0777) != 0) err = errno;
-    if (close(out) != 0 && err == 0) err = errno;
-    close(in);
-    if (err == 0 && rename(name.data(), to.c_str()) != 0) err = errno;
+    if (err == 0 && fchmod(out.get(), st.st_mode & 0777) != 0) err = errno;
+    if (close(out.release()) != 0 && err == 0) err = errno;
+    if (err == 0 && renameat(to.folder.get(), temporary.c_str(), to.folder.get(), to.name.c_str()) != 0) err = errno;
     if (err != 0) {
-        unlink(name.data());
-        RaiseErrno(err, to);
+        unlinkat(to.folder.get(), temporary.c_str(), 0);
+        RaiseErrno(err, to.host);
     }
 }
 
@@ -232,8 +272,10 @@ int FreeFile() {
 void OpenBinaryRead(int fileNumber, const std::string& path) {
     int& slot = Slot(fileNumber);
     if (slot >= 0) RaiseNumber(kFileAlreadyOpen, "#" + std::to_string(fileNumber));
-    struct stat st;
-    slot = OpenForReading(HostPath(path), &st);
+    Place place = Locate(path);
+    FileFd fd = OpenAt(place, O_RDONLY);
+    if (!fd) RaiseErrno(errno, place.host);
+    slot = fd.release();
 }
 
 size_t Get(int fileNumber, void* buffer, size_t count) {
@@ -260,18 +302,18 @@ void Close(int fileNumber) {
 namespace imageio {
 
 void WriteWholeFile(const std::string& programPath, std::span<const uint8_t> bytes) {
-    std::string host = HostPath(programPath);
-    int fd = open(host.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) RaiseErrno(errno, host);
-    bool ok = WriteAll(fd, bytes.data(), bytes.size());
+    Place place = Locate(programPath);
+    FileFd fd = OpenAt(place, O_WRONLY | O_CREAT | O_TRUNC);
+    if (!fd) RaiseErrno(errno, place.host);
+    bool ok = WriteAll(fd.get(), bytes.data(), bytes.size());
     int err = ok ? 0 : (errno ? errno : EIO);
-    if (close(fd) != 0 && ok) {
+    if (close(fd.release()) != 0 && ok) {
         ok = false;
         err = errno;
     }
     if (!ok) {
-        unlink(host.c_str());
-        RaiseErrno(err, host);
+        unlinkat(place.folder.get(), place.name.c_str(), 0);
+        RaiseErrno(err, place.host);
     }
 }
 

@@ -5,8 +5,11 @@
 // use ($XDG_DATA_HOME/velmora/drive_c, else ~/.local/share/velmora/drive_c), so a
 // fixed path on it cannot be planted or read by another account; other drive
 // letters map beside it (drive_d ...). Paths without a drive are ordinary
-// paths. No operation follows a symbolic link at the last component, and the
-// private drive folder itself is checked to be a real directory of ours.
+// paths. On a drive, velmora/ and the drive folder are checked to be ours and
+// closed to others, and every folder below is walked from a descriptor
+// without following a link (a link anywhere on the way fails the call); on
+// any path, the last component is never followed, and only regular files are
+// opened (a named pipe fails at once, it never blocks).
 //
 // Failures raise Failure with the toolkit's file error numbers.
 #pragma once

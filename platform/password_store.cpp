@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/password.h"
+#include "platform/private_folder.h"
 #include "platform/system.h"
 
 namespace platform {
@@ -22,7 +23,13 @@ namespace {
 
 constexpr size_t kLargestHash = 512;  // a yescrypt hash is about 75 characters
 
+constexpr char kFileName[] = "screensaver-password";
+constexpr char kTemporaryPrefix[] = ".screensaver-password.";
+
 std::string PasswordFolder() { return VelmoraFolder(UserConfigHome()); }
+
+// The password's folder: a private folder, as drive C: is (private_folder.h).
+FolderFd OpenPasswordFolder(FolderMaking make) { return OpenPrivateFolder(UserConfigHome(), "velmora", make); }
 
 // A zero-terminated copy of a secret that wipes itself when it goes.
 class SecretCopy {
@@ -66,33 +73,21 @@ bool SameText(const std::string& a, const std::string& b) {
 
 enum class Stored { None, Hash, Unreadable };
 
-// The stored hash. A link, something that is not a plain file of ours, or a
-// file with more than a hash in it is "unreadable": a password is set, and
-// nothing matches it.
+// The stored hash. A link, something that is not a plain file of ours, a
+// file with more than a hash in it, or a folder that is not private is
+// "unreadable": a password is set, and nothing matches it. A named pipe in
+// the file's place is refused without waiting for a writer.
 Stored ReadStoredHash(std::string& hash) {
-    std::string path = ScreenSavePasswordFile();
-    if (path.empty()) return Stored::None;
-    int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return errno == ENOENT ? Stored::None : Stored::Unreadable;
-    struct stat st;
+    FolderFd folder = OpenPasswordFolder(kExistingFolder);
+    if (!folder) return errno == ENOENT ? Stored::None : Stored::Unreadable;
+    FileFd fd = OpenOwnFile(folder.get(), kFileName, O_RDONLY);
+    if (!fd) return errno == ENOENT ? Stored::None : Stored::Unreadable;
     char text[kLargestHash + 1];
-    ssize_t length = -1;
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid()) {
-        length = read(fd, text, sizeof text);
-    }
-    close(fd);
+    ssize_t length = read(fd.get(), text, sizeof text);
     if (length <= 0 || static_cast<size_t>(length) > kLargestHash) return Stored::Unreadable;
     hash.assign(text, static_cast<size_t>(length));
     while (!hash.empty() && (hash.back() == '\n' || hash.back() == '\r')) hash.pop_back();
     return hash.empty() ? Stored::Unreadable : Stored::Hash;
-}
-
-void SyncFolder(const std::string& folder) {
-    int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        fsync(fd);
-        close(fd);
-    }
 }
 
 bool WriteAll(int fd, const std::string& text) {
@@ -107,18 +102,20 @@ bool WriteAll(int fd, const std::string& text) {
 }
 
 // Puts the text in place of the file as a whole: a new file of mode 0600
-// beside it, synced, renamed over it.
-bool ReplaceFile(const std::string& folder, const std::string& path, const std::string& text) {
-    std::string temporary = folder + "/.screensaver-password.XXXXXX";
-    int fd = mkostemp(temporary.data(), O_CLOEXEC);  // mode 0600, made new
-    if (fd < 0) return false;
-    bool written = fchmod(fd, 0600) == 0 && WriteAll(fd, text) && fsync(fd) == 0;
-    written = close(fd) == 0 && written;
-    if (!written || rename(temporary.c_str(), path.c_str()) != 0) {
-        unlink(temporary.c_str());
+// beside it, synced, renamed over it. Temporary files that a save killed
+// half-way left behind go first.
+bool ReplaceFile(int folder, const std::string& text) {
+    RemoveTemporaryFiles(folder, kTemporaryPrefix);
+    std::string temporary;
+    FileFd fd = MakeTemporaryFile(folder, kTemporaryPrefix, &temporary);
+    if (!fd) return false;
+    bool written = WriteAll(fd.get(), text) && fsync(fd.get()) == 0;
+    written = close(fd.release()) == 0 && written;
+    if (!written || renameat(folder, temporary.c_str(), folder, kFileName) != 0) {
+        unlinkat(folder, temporary.c_str(), 0);
         return false;
     }
-    SyncFolder(folder);
+    fsync(folder);
     return true;
 }
 
@@ -126,7 +123,7 @@ bool ReplaceFile(const std::string& folder, const std::string& path, const std::
 
 std::string ScreenSavePasswordFile() {
     std::string folder = PasswordFolder();
-    return folder.empty() ? "" : folder + "/screensaver-password";
+    return folder.empty() ? "" : folder + "/" + kFileName;
 }
 
 bool ScreenSavePasswordSet() {
@@ -148,19 +145,18 @@ bool CheckScreenSavePassword(std::string_view password) {
 }
 
 bool SetScreenSavePassword(std::string_view password) {
-    std::string folder = PasswordFolder();
-    if (folder.empty() || !MakePrivateFolder(folder)) return false;
-    std::string path = ScreenSavePasswordFile();
+    FolderFd folder = OpenPasswordFolder(kMakeFolder);
+    if (!folder) return false;
     if (password.empty()) {
-        bool removed = unlink(path.c_str()) == 0 || errno == ENOENT;
-        SyncFolder(folder);
+        bool removed = unlinkat(folder.get(), kFileName, 0) == 0 || errno == ENOENT;
+        fsync(folder.get());
         return removed;
     }
     char salt[CRYPT_GENSALT_OUTPUT_SIZE];
     // No random bytes given: libcrypt takes them from the system itself.
     if (!crypt_gensalt_rn("$y$", 0, nullptr, 0, salt, sizeof salt) || salt[0] == '*') return false;
     auto hash = Hash(password, salt);
-    return hash && ReplaceFile(folder, path, *hash + "\n");
+    return hash && ReplaceFile(folder.get(), *hash + "\n");
 }
 
 PasswordChange ChangeScreenSavePassword(std::string_view oldPassword, std::string_view newPassword,

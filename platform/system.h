@@ -1,6 +1,7 @@
 // The layer's per-user folders, and the system folder that GetSystemDirectoryA
 // names: $XDG_DATA_HOME/velmora/system (else ~/.local/share/velmora/system),
-// made with mode 0700 on first use. Settings of the layer (the registry file,
+// made with mode 0700 on first use and used only while it is a private folder
+// (see private_folder.h). Settings of the layer (the registry file,
 // the screen-saver password) live under $XDG_CONFIG_HOME/velmora (else
 // ~/.config/velmora).
 #pragma once
@@ -24,10 +25,5 @@ std::string UserConfigHome();  // $XDG_CONFIG_HOME, else $HOME/.config
 
 // The layer's own folder under a base folder ("<base>/velmora"), not made.
 inline std::string VelmoraFolder(const std::string& base) { return base.empty() ? "" : base + "/velmora"; }
-
-// Makes an absolute folder and every missing one above it, each new one with
-// mode 0700, and checks that the folder is a real directory (not a link)
-// owned by us. False when it is not; errno tells why.
-bool MakePrivateFolder(const std::string& path);
 
 }  // namespace platform

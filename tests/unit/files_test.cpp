@@ -1,6 +1,8 @@
 // File services on program paths: drive C: is a private folder that is made
-// with mode 0700 and refused when it is not plainly ours, files are never
-// opened through a link, and each failure carries the toolkit's number.
+// with mode 0700 and refused when it is not plainly ours, no link is followed
+// at any level below the data folder, and each failure carries the toolkit's
+// number.
+// link-wrap: unlinkat
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -13,6 +15,8 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
+#include <utility>
 
 #include "assets/assets.h"
 #include "platform/failure.h"
@@ -21,6 +25,19 @@
 #include "tests/support/xvfb.h"
 
 using namespace platform;
+
+namespace {
+// Run once, just before the next unlinkat: another account's move, say.
+std::function<void()> beforeUnlinkat;
+}  // namespace
+
+extern "C" {
+int __real_unlinkat(int, const char*, int);
+int __wrap_unlinkat(int folder, const char* name, int flags) {
+    if (beforeUnlinkat) std::exchange(beforeUnlinkat, nullptr)();
+    return __real_unlinkat(folder, name, flags);
+}
+}
 
 namespace {
 
@@ -60,6 +77,31 @@ int NumberOf(Statement&& statement) {
 mode_t ModeOf(const std::string& path) {
     struct stat st;
     return lstat(path.c_str(), &st) == 0 ? st.st_mode : 0;
+}
+
+// Every entry under root with its kind, mode and a file's bytes; links are
+// not followed.
+std::map<std::string, std::string> Snapshot(const std::string& root) {
+    std::map<std::string, std::string> tree;
+    for (auto& e : std::filesystem::recursive_directory_iterator(root)) {
+        std::string what = std::to_string(ModeOf(e.path()));
+        if (e.is_regular_file() && !e.is_symlink()) what += " " + Slurp(e.path());
+        tree[e.path().string()] = what;
+    }
+    return tree;
+}
+
+// The texture loader's file steps, each passed over when it fails.
+void LoaderSteps() {
+    auto skip = [](auto&& step) { NumberOf(step); };
+    skip([] { Kill("C:\\zorvanth\\quindral.com"); });
+    skip([] { RmDir("C:\\zorvanth"); });
+    skip([] { MkDir("C:\\zorvanth"); });
+    skip([] { SavePicture(assets::BannerLow(), "C:\\zorvanth\\quindral.com"); });
+    skip([] { OpenBinaryRead(1, "C:\\zorvanth\\quindral.com"); });
+    Close(1);
+    skip([] { Kill("C:\\zorvanth\\quindral.com"); });
+    skip([] { RmDir("C:\\zorvanth"); });
 }
 
 }  // namespace
@@ -284,4 +326,87 @@ TEST_F(Files, TextureLoaderRoundTripOnDriveC) {
     Kill("C:\\zorvanth\\quindral.com");
     RmDir("C:\\zorvanth");
     EXPECT_EQ(ModeOf(Drive() + "/zorvanth"), 0u);
+}
+
+// Whatever stands in the way at any level below the data folder, the step
+// fails (and the loader passes over it); nothing is ever done through a
+// link, and a folder that is not private is refused as it is, not repaired.
+TEST_F(Files, ALinkOrAStrangerAtAnyLevelFailsTheStepAndNothingHappensElsewhere) {
+    const std::string velmora = tmp.path() + "/data/velmora", drive = Drive(), folder = Drive() + "/zorvanth";
+    const std::string elsewhere = tmp.path() + "/elsewhere";
+    // Elsewhere holds a file at every place a followed link would lead the
+    // loader, in folders as private as ours.
+    for (const std::string& f : {elsewhere, elsewhere + "/zorvanth", elsewhere + "/drive_c",
+                                 elsewhere + "/drive_c/zorvanth"}) {
+        mkdir(f.c_str(), 0700);
+        chmod(f.c_str(), 0700);
+        Spit(f + "/quindral.com", "not the program's");
+    }
+    const auto elsewhereBefore = Snapshot(elsewhere);
+    auto linkTo = [&](const std::string& place) {
+        std::filesystem::remove_all(place);
+        ASSERT_EQ(symlink(elsewhere.c_str(), place.c_str()), 0);
+    };
+    auto fileAt = [&](const std::string& place) {
+        std::filesystem::remove_all(place);
+        Spit(place, "a file where a folder goes");
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> plant;
+        int number;        // what deleting C:\zorvanth\quindral.com raises
+        std::string kept;  // a planted folder whose mode must stay as it was
+    } cases[] = {
+        {"velmora/ is a link", [&] { linkTo(velmora); }, kPathNotFound, ""},
+        {"drive_c is a link", [&] { linkTo(drive); }, kPathNotFound, ""},
+        {"zorvanth is a link", [&] { linkTo(folder); }, kPathNotFound, ""},
+        {"velmora/ is a file", [&] { fileAt(velmora); }, kPathNotFound, ""},
+        {"drive_c is a file", [&] { fileAt(drive); }, kPathNotFound, ""},
+        {"zorvanth is a file", [&] { fileAt(folder); }, kPathNotFound, ""},
+        {"velmora/ is open to the group", [&] { chmod(velmora.c_str(), 0750); }, kPermissionDenied, velmora},
+        {"velmora/ is open to all", [&] { chmod(velmora.c_str(), 0777); }, kPermissionDenied, velmora},
+        {"drive_c is open to others", [&] { chmod(drive.c_str(), 0705); }, kPermissionDenied, drive},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(tmp.path() + "/data");
+        for (const std::string& f : {tmp.path() + "/data", velmora, drive, folder}) mkdir(f.c_str(), 0700);
+        Spit(folder + "/quindral.com", "an old picture");
+        c.plant();
+        mode_t kept = c.kept.empty() ? 0 : ModeOf(c.kept);
+        EXPECT_EQ(NumberOf([] { Kill("C:\\zorvanth\\quindral.com"); }), c.number);
+        LoaderSteps();
+        EXPECT_EQ(Snapshot(elsewhere), elsewhereBefore);
+        if (!c.kept.empty()) {
+            EXPECT_EQ(ModeOf(c.kept), kept) << "refused, not repaired";
+        }
+    }
+    if (geteuid() == 0) {  // only root can give a folder away to test this
+        for (const std::string& given : {velmora, drive}) {
+            std::filesystem::remove_all(tmp.path() + "/data");
+            for (const std::string& f : {tmp.path() + "/data", velmora, drive}) mkdir(f.c_str(), 0700);
+            ASSERT_EQ(chown(given.c_str(), 65534, 65534), 0);
+            EXPECT_EQ(NumberOf([] { MkDir("C:\\zorvanth"); }), kPermissionDenied) << given << " someone else's";
+        }
+    }
+}
+
+// A folder swapped for a link while a step runs, after the walk has passed
+// it: the step still acts on what it walked to, never on the link's target.
+TEST_F(Files, AFolderSwappedForALinkMidStepIsNeverFollowed) {
+    const std::string elsewhere = tmp.path() + "/elsewhere", folder = Drive() + "/zorvanth";
+    mkdir(elsewhere.c_str(), 0700);
+    Spit(elsewhere + "/quindral.com", "not the program's");
+    MkDir("C:\\zorvanth");
+    Spit(folder + "/quindral.com", "an old picture");
+    beforeUnlinkat = [&] {
+        ASSERT_EQ(rename(folder.c_str(), (folder + ".moved").c_str()), 0);
+        ASSERT_EQ(symlink(elsewhere.c_str(), folder.c_str()), 0);
+    };
+    NumberOf([] { Kill("C:\\zorvanth\\quindral.com"); });
+    EXPECT_EQ(Slurp(elsewhere + "/quindral.com"), "not the program's");
+    EXPECT_FALSE(std::filesystem::exists(folder + ".moved/quindral.com")) << "the step acted where it walked to";
+    // The next step meets the link on its walk, and fails.
+    EXPECT_EQ(NumberOf([] { Kill("C:\\zorvanth\\quindral.com"); }), kPathNotFound);
+    EXPECT_EQ(Slurp(elsewhere + "/quindral.com"), "not the program's");
 }

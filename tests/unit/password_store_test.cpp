@@ -1,6 +1,6 @@
 // The stored screen-saver password: a salted hash in a private file, checked
 // and replaced without the dialogs.
-// link-wrap: rename
+// link-wrap: renameat
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -22,13 +22,13 @@ bool renameFails = false;
 }
 
 extern "C" {
-int __real_rename(const char*, const char*);
-int __wrap_rename(const char* from, const char* to) {
+int __real_renameat(int, const char*, int, const char*);
+int __wrap_renameat(int fromFolder, const char* from, int toFolder, const char* to) {
     if (renameFails) {
         errno = EIO;
         return -1;
     }
-    return __real_rename(from, to);
+    return __real_renameat(fromFolder, from, toFolder, to);
 }
 }
 

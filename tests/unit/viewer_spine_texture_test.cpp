@@ -155,10 +155,12 @@ protected:
     fs::path Folder() const { return DriveC() / "zorvanth"; }
     fs::path File() const { return Folder() / "quindral.com"; }
     // The folder "C:\\zorvanth" made beforehand, in a drive folder as the
-    // program makes it (closed to everyone else, or the program will not use it).
+    // program makes it (velmora/ and drive_c closed to everyone else, or the
+    // program will not use them).
     void MakeFolder() const {
         fs::create_directories(Folder());
-        fs::permissions(DriveC(), fs::perms::owner_all, fs::perm_options::replace);
+        for (const fs::path& f : {DriveC().parent_path(), DriveC()})
+            fs::permissions(f, fs::perms::owner_all, fs::perm_options::replace);
     }
 
     testsupport::TempDir data;

@@ -2,10 +2,12 @@
 // in a state the program did not leave them in, before "/S" starts: taken by
 // other files, by a link, by a pipe, by something that cannot be written (a
 // folder where the file goes, a file where the folder goes), or drive C:
-// itself replaced. Whatever is there, the viewer starts, runs and ends on F10
-// without a hang or a crash; it removes the file and the folder only where
-// they are its own to remove, never writes or deletes through a link outside
-// drive C:, and leaves nothing of its own behind.
+// itself or the velmora folder above it replaced or opened to everyone.
+// Whatever is there, the viewer starts, runs and ends on F10 without a hang
+// or a crash; it removes the file and the folder only where they are its own
+// to remove, never writes or deletes through a link at any level (the file
+// "quindral.com" in the folder a link leads to stays), and leaves nothing of
+// its own behind.
 //
 // Made with the means that hold even when the tests run as root (who may
 // write into any folder, whatever its mode): kinds of file, not modes.
@@ -94,6 +96,19 @@ const Case kCases[] = {
          fs::create_directory_symlink(p.elsewhere, p.drive);
      },
      {}},
+    {"TheDataFolderOfVelmoraIsALinkToAFolderElsewhere",
+     [](const Planted& p) {
+         fs::path velmora = fs::path(p.drive).parent_path();
+         fs::remove_all(velmora);
+         fs::create_directory_symlink(p.elsewhere, velmora);
+     },
+     {}},
+    {"TheDataFolderOfVelmoraIsOpenToEveryone",
+     [](const Planted& p) {
+         fs::create_directory(p.folder);
+         fs::permissions(fs::path(p.drive).parent_path(), fs::perms::all, fs::perm_options::replace);
+     },
+     {}},
     {"DriveCIsAFile",
      [](const Planted& p) {
          fs::remove(p.drive);
@@ -120,7 +135,14 @@ TEST_P(TemporaryFile, FoundInAnyStateItNeitherStopsTheViewerNorIsLeftBehind) {
     fs::create_directories(p.drive);
     for (const std::string& f : {faulttest::DataHome(data) + "/velmora", p.drive})
         fs::permissions(f, fs::perms::owner_all, fs::perm_options::replace);
-    fs::create_directory(p.elsewhere);
+    // Elsewhere holds, in folders as private as ours, a file at every place
+    // where a link followed at any level would lead the start-up.
+    for (const std::string& f : {p.elsewhere, p.elsewhere + "/zorvanth", p.elsewhere + "/drive_c",
+                                 p.elsewhere + "/drive_c/zorvanth"}) {
+        fs::create_directory(f);
+        fs::permissions(f, fs::perms::owner_all, fs::perm_options::replace);
+        Write(f + "/quindral.com", "not the program's");
+    }
     Write(p.elsewhere + "/precious.txt", "not the program's");
     GetParam().plant(p);
     faulttest::StorePassword(data);
