@@ -36,6 +36,11 @@ std::vector<Atom> NetWmState(Window w) {
     return atoms;
 }
 
+bool HasNetWmState(Window w, const char* state) {
+    std::vector<Atom> atoms = NetWmState(w);
+    return std::find(atoms.begin(), atoms.end(), AtomOf(state)) != atoms.end();
+}
+
 void SendToRoot(Window w, Atom type, long l0, long l1, long l2, long l3) {
     XEvent event{};
     event.xclient.type = ClientMessage;
@@ -134,7 +139,14 @@ BOOL SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, int cy,
         mask |= CWWidth | CWHeight;
     }
     if (!(uFlags & SWP_NOZORDER)) {
-        if (hWndInsertAfter == HWND_TOPMOST || hWndInsertAfter == kNoTopMost)
+        // A full-screen window that a manager shows already lies over every
+        // other window and panel while it is active; asking for ABOVE then
+        // would move it into the layer of ordinary topmost windows, which some
+        // managers (icewm) keep under their task bar. The raise below is all
+        // it needs.
+        bool keepFullScreen = hWndInsertAfter == HWND_TOPMOST && attributes.map_state != IsUnmapped &&
+                              WindowManagerRunning() && HasNetWmState(w, "_NET_WM_STATE_FULLSCREEN");
+        if ((hWndInsertAfter == HWND_TOPMOST && !keepFullScreen) || hWndInsertAfter == kNoTopMost)
             SetNetWmState(hWnd, "_NET_WM_STATE_ABOVE", hWndInsertAfter == HWND_TOPMOST);
         if (hWndInsertAfter == HWND_TOPMOST || hWndInsertAfter == kTop) {
             changes.stack_mode = Above;
