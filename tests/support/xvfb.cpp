@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +13,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -22,20 +25,75 @@ namespace testsupport {
 
 void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
-Xvfb::Xvfb(int width, int height, bool glx) {
+namespace {
+
+// Display numbers. -displayfd alone hands out the lowest free number, so a
+// number freed by a test that killed its server went at once to the next
+// server any test started, and a program still reaching for the dead server
+// met a stranger's (a second "/S" there finds the other viewer and quietly
+// ends). So a number this process has used stays its own until the process
+// ends: an flock on a file per number keeps every other test process (of any
+// build folder) off it, and within the process no number is handed out twice.
+// The range lies above the low numbers that desktops and hand-started servers
+// take.
+constexpr int kFirstDisplay = 200;
+constexpr int kDisplays = 800;
+
+std::mutex displaysMutex;
+std::set<int> displaysTaken;  // by this process, each with its flock held until the end
+
+// Whether an X server that is not one of ours runs on display n: it left a
+// lock file naming a live process. A lock file whose process is gone was
+// left by a killed server; it and its socket are cleared away.
+bool ForeignServerOn(int n) {
+    const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
+    std::ifstream in(lock);
+    if (!in) return false;
+    long pid = 0;
+    in >> pid;
+    if (pid > 0 && (kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM)) return true;
+    unlink(lock.c_str());
+    unlink(("/tmp/.X11-unix/X" + std::to_string(n)).c_str());
+    return false;
+}
+
+// A display number no other test process holds and this one has not used.
+int TakeDisplayNumber() {
+    std::lock_guard<std::mutex> guard(displaysMutex);
+    for (int n = kFirstDisplay; n < kFirstDisplay + kDisplays; ++n) {
+        if (displaysTaken.count(n)) continue;
+        const std::string path = "/tmp/.velmora-test-display-" + std::to_string(n) + ".lock";
+        int fd = open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
+        if (fd < 0) fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);  // another account's file
+        if (fd < 0) continue;
+        if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            close(fd);
+            continue;
+        }
+        displaysTaken.insert(n);  // fd stays open: the lock lasts as long as the process
+        if (ForeignServerOn(n)) continue;
+        return n;
+    }
+    throw std::runtime_error("no free display number for a test server");
+}
+
+// Starts Xvfb on display n; its pid, or -1 when it did not come up (the
+// number taken by a server outside the tests, say).
+pid_t StartXvfb(int n, const std::string& screen, bool glx) {
     int fds[2];
     if (pipe(fds) != 0) throw std::runtime_error("pipe");
-    std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+    std::string display = ":" + std::to_string(n);
     std::string fd = std::to_string(fds[1]);
-    pid_ = fork();
-    if (pid_ == 0) {
+    pid_t pid = fork();
+    if (pid == 0) {
         close(fds[0]);
         int devnull = open("/dev/null", O_RDWR);
         dup2(devnull, 0);
         dup2(devnull, 1);
         dup2(devnull, 2);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-dpi", "96", "-nolisten",
-               "tcp", glx ? "+extension" : "-extension", "GLX", "-noreset", (char*)nullptr);
+        // -displayfd: the number is written there once the server takes connections.
+        execlp("Xvfb", "Xvfb", display.c_str(), "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-dpi",
+               "96", "-nolisten", "tcp", glx ? "+extension" : "-extension", "GLX", "-noreset", (char*)nullptr);
         _exit(127);
     }
     close(fds[1]);
@@ -53,11 +111,22 @@ Xvfb::Xvfb(int width, int height, bool glx) {
     }
     close(fds[0]);
     while (!number.empty() && (number.back() == '\n' || number.back() == ' ')) number.pop_back();
-    if (number.empty()) {
-        Kill();
-        throw std::runtime_error("Xvfb did not start");
+    if (number == std::to_string(n)) return pid;
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    return -1;
+}
+
+}  // namespace
+
+Xvfb::Xvfb(int width, int height, bool glx) {
+    std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+    for (int attempt = 0; attempt < 5 && pid_ < 0; ++attempt) {
+        int n = TakeDisplayNumber();
+        pid_ = StartXvfb(n, screen, glx);
+        if (pid_ > 0) display_ = ":" + std::to_string(n);
     }
-    display_ = ":" + number;
+    if (pid_ < 0) throw std::runtime_error("Xvfb did not start");
 }
 
 Xvfb::~Xvfb() {

@@ -12,7 +12,9 @@ typedef struct _XDisplay Display;
 
 namespace testsupport {
 
-// An Xvfb on a free display number, stopped when the object goes.
+// An Xvfb on a display number of this test process's own (no other test
+// process takes it while this one runs, and this one never hands it out
+// again), stopped when the object goes.
 class Xvfb {
 public:
     explicit Xvfb(int width = 1024, int height = 768, bool glx = true);

@@ -91,9 +91,7 @@ TEST(ServerGone, UnderThePreviewCard) {
 
 // Whatever the start is doing (connecting, choosing the visual, making the
 // GL context, writing and reading the picture, showing the form): one line.
-// Disabled: under the loaded parallel sanitizer pass the program sometimes
-// outlasts the wait; to be made steady before it runs in CI again.
-TEST(ServerGone, DISABLED_AtAnyMomentOfTheViewersStart) {
+TEST(ServerGone, AtAnyMomentOfTheViewersStart) {
     for (int delayMs : {0, 15, 40, 80, 150, 250, 400, 700}) {
         SCOPED_TRACE("server killed " + std::to_string(delayMs) + " ms after the start");
         testsupport::Xvfb x;

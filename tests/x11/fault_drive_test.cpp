@@ -81,6 +81,12 @@ const Case kCases[] = {
          fs::create_symlink(p.elsewhere + "/not-there", p.file);
      },
      {kFolder, kFile}},
+    {"TheFileIsANamedPipe",
+     [](const Planted& p) {
+         fs::create_directory(p.folder);
+         ASSERT_EQ(mkfifo(p.file.c_str(), 0600), 0);
+     },
+     {kFolder, kFile}},
     {"AFolderWhereTheFileGoes",
      [](const Planted& p) {
          fs::create_directories(p.file);
