@@ -312,7 +312,7 @@ void Form::Show() {
         XRaiseWindow(d, w);
         RequestActive(w);
         x11::ErrorTrap trap;
-        XSetInputFocus(d, w, RevertToParent, CurrentTime);
+        XSetInputFocus(d, w, RevertToParent, x11::ActivationTime());
     }
 }
 

@@ -221,12 +221,13 @@ public:
             // The keyboard, not the program's focus among its controls: that
             // stays where it was for when the box has gone.
             x11::ErrorTrap trap;
-            XSetInputFocus(d_, window_, RevertToParent, CurrentTime);
+            XSetInputFocus(d_, window_, RevertToParent, x11::ActivationTime());
         }
         bool done = false;
         while (!done) {
             XEvent e;
             XNextEvent(d_, &e);
+            x11::NoteEventTime(e);
             if (e.xany.window != window_) {
                 if (e.type == MappingNotify) XRefreshKeyboardMapping(&e.xmapping);
                 if (PassesModalFilter(e) || IsPing(e)) x11::DispatchEvent(e);
@@ -271,7 +272,7 @@ public:
         if (previousFocus != None && previousFocus != PointerRoot && previousFocus != window_) {
             XUnmapWindow(d_, window_);
             x11::ErrorTrap trap;
-            XSetInputFocus(d_, previousFocus, RevertToParent, CurrentTime);
+            XSetInputFocus(d_, previousFocus, RevertToParent, x11::ActivationTime());
         }
         return IDOK;
     }

@@ -93,15 +93,7 @@ bool WaitViewable(::Window window, int timeoutMs) {
 
 void RequestActive(::Window window) {
     if (!x11::WindowManagerRunning()) return;
-    // _NET_ACTIVE_WINDOW, source: an application, no timestamp.
-    XEvent e{};
-    e.xclient.type = ClientMessage;
-    e.xclient.window = window;
-    e.xclient.message_type = AtomOf("_NET_ACTIVE_WINDOW");
-    e.xclient.format = 32;
-    e.xclient.data.l[0] = 1;
-    e.xclient.data.l[1] = CurrentTime;
-    XSendEvent(x11::Dpy(), x11::Root(), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    x11::RequestActivation(window);
     XFlush(x11::Dpy());
 }
 

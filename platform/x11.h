@@ -37,6 +37,14 @@ HWND CreateWindowX(HWND parent, int x, int y, int width, int height, WNDPROC fir
 void DestroyWindowX(HWND hWnd);  // removes it from the table; WM_DESTROY goes through its procedure first
 bool IsOurs(HWND hWnd);
 
+// The time that focus and activation requests carry (XSetInputFocus,
+// _NET_ACTIVE_WINDOW): that of the last event handled, or, before any event
+// with a time, the server's time now (one round trip). Never CurrentTime.
+Time ActivationTime();
+// Every event the program handles passes here (DispatchEvent does it; a
+// modal loop of its own does it for the events it keeps).
+void NoteEventTime(const XEvent& event);
+
 // Atoms, interned once per name.
 Atom AtomOf(const char* name);
 // The window's title as _NET_WM_NAME (UTF-8) and WM_NAME, which is what
@@ -49,6 +57,9 @@ bool WindowManagerRunning();
 // window: by a message to the window manager while it is mapped under one,
 // else in the property the window manager reads when it is mapped.
 void SetNetWmState(HWND hWnd, const char* state, bool on);
+// Asks the window manager to make a top-level window the active one
+// (_NET_ACTIVE_WINDOW from an application, at ActivationTime()).
+void RequestActivation(Window w);
 // A blank pointer over this window whatever ShowCursor's count (a picture
 // box whose pointer style is custom without a picture).
 void SetPointerHidden(HWND hWnd, bool hidden);

@@ -56,6 +56,11 @@ void SendToRoot(Window w, Atom type, long l0, long l1, long l2, long l3) {
 
 }  // namespace
 
+void RequestActivation(Window w) {
+    constexpr long kFromApplication = 1;
+    SendToRoot(w, AtomOf("_NET_ACTIVE_WINDOW"), kFromApplication, static_cast<long>(ActivationTime()), 0, 0);
+}
+
 void SetNetWmState(HWND hWnd, const char* state, bool on) {
     XWindowAttributes attributes;
     if (!Attributes(hWnd, &attributes)) return;
@@ -171,9 +176,9 @@ BOOL SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, int cy,
     if (!(uFlags & SWP_NOACTIVATE) && topLevel && !(uFlags & SWP_HIDEWINDOW) &&
         ((uFlags & SWP_SHOWWINDOW) || attributes.map_state == IsViewable)) {
         if (WindowManagerRunning())
-            SendToRoot(w, AtomOf("_NET_ACTIVE_WINDOW"), 1, CurrentTime, 0, 0);
+            RequestActivation(w);
         else
-            XSetInputFocus(d, w, RevertToParent, CurrentTime);
+            XSetInputFocus(d, w, RevertToParent, ActivationTime());
     }
     bool failed = trap.Failed();
     // Windows reports a new size at once; the ConfigureNotify that follows

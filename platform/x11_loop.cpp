@@ -197,6 +197,7 @@ void MergeQueuedMotion(::Display* d, XEvent& event) {
 }  // namespace
 
 void DispatchEvent(XEvent& event) {
+    NoteEventTime(event);
     switch (event.type) {
         case Expose:
             if (event.xexpose.count == 0) Deliver(static_cast<HWND>(event.xexpose.window), WM_PAINT, 0, 0);

@@ -237,7 +237,7 @@ HWND SetFocus(HWND hWnd) {
         XWindowAttributes attributes;
         if (XGetWindowAttributes(Dpy(), static_cast<Window>(top), &attributes) &&
             attributes.map_state == IsViewable) {
-            XSetInputFocus(Dpy(), static_cast<Window>(top), RevertToParent, CurrentTime);
+            XSetInputFocus(Dpy(), static_cast<Window>(top), RevertToParent, ActivationTime());
             if (!trap.Failed()) inputFocusGivenTo = top;
         }
     }

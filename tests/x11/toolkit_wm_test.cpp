@@ -57,6 +57,11 @@ public:
             },
             2000);
     }
+    // The times that _NET_ACTIVE_WINDOW requests carried, in order.
+    std::vector<Time> ActivationTimes() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return activationTimes_;
+    }
     static std::string Id(HWND w) { return std::to_string(static_cast<unsigned long>(w)); }
 
 private:
@@ -149,6 +154,10 @@ private:
             SetExtents(e.window, kLeft, kRight, kTop, kBottom);
         } else if (e.message_type == A("_NET_ACTIVE_WINDOW")) {
             Note("active " + std::to_string(e.window));
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                activationTimes_.push_back(static_cast<Time>(e.data.l[1]));
+            }
             XSetInputFocus(d_, e.window, RevertToParent, CurrentTime);
         } else if (e.message_type == A("_NET_WM_STATE")) {
             std::vector<Atom> states = States(e.window);
@@ -203,6 +212,7 @@ private:
     std::atomic<bool> stop_ = false;
     std::mutex mutex_;
     std::vector<std::string> requests_;
+    std::vector<Time> activationTimes_;
     std::thread thread_;
 };
 
@@ -253,6 +263,54 @@ TEST_F(UnderAWindowManager, AMaximizedBorderlessFormIsFullScreenActiveAndOutOfTh
     EXPECT_TRUE(HasAtom(state, "_NET_WM_STATE_FULLSCREEN"));
     EXPECT_TRUE(HasAtom(state, "_NET_WM_STATE_SKIP_TASKBAR"));
     EXPECT_TRUE(HasAtom(state, "_NET_WM_STATE_SKIP_PAGER"));
+}
+
+// The server's time now, read the way a client reads it: a zero-length
+// append to a property and the PropertyNotify it brings.
+Time ServerTime(::Display* d) {
+    static Window w = 0;
+    if (!w) {
+        w = XCreateSimpleWindow(d, DefaultRootWindow(d), -1, -1, 1, 1, 0, 0, 0);
+        XSelectInput(d, w, PropertyChangeMask);
+    }
+    XChangeProperty(d, w, XA_WM_NAME, XA_STRING, 8, PropModeAppend, nullptr, 0);
+    XEvent e;
+    XWindowEvent(d, w, PropertyChangeMask, &e);
+    return e.xproperty.time;
+}
+
+TEST_F(UnderAWindowManager, ActivationRequestsCarryTheTimeOfTheLastEventHandled) {
+    FormDesign d;
+    d.Caption = "Stamped";
+    Form form(d);
+    form.OnActivate = [] { Log().push_back("Activate"); };
+    ::Display* o = Other();
+    Time beforeShow = ServerTime(o);
+    form.Show();
+    ASSERT_TRUE(PumpUntil([] { return Logged("Activate"); }));
+    ASSERT_TRUE(testsupport::WaitFor([&] { return !wm->ActivationTimes().empty(); }, 2000));
+    // The first request: nothing with a time has been handled yet, so the
+    // server's time as the form is shown.
+    Time first = wm->ActivationTimes().front();
+    EXPECT_GE(first, beforeShow);
+    EXPECT_LE(first, ServerTime(o));
+
+    // A key the user types: the next request carries its time.
+    testsupport::SleepMs(20);
+    Time beforeKey = ServerTime(o);
+    testsupport::SleepMs(20);
+    KeyCode shift = XKeysymToKeycode(o, XK_Shift_L);
+    XTestFakeKeyEvent(o, shift, True, 0);
+    XTestFakeKeyEvent(o, shift, False, 0);
+    XSync(o, False);
+    PumpFor(100);
+    testsupport::SleepMs(20);
+    Time afterKey = ServerTime(o);
+    form.Show();
+    ASSERT_TRUE(testsupport::WaitFor([&] { return wm->ActivationTimes().size() >= 2; }, 2000));
+    Time second = wm->ActivationTimes()[1];
+    EXPECT_GT(second, beforeKey);
+    EXPECT_LT(second, afterKey);
 }
 
 TEST_F(UnderAWindowManager, AFramedFormsPlaceAndSizeCountTheFrame) {
