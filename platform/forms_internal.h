@@ -160,8 +160,8 @@ void SetIcon(::Window window, const Picture& icon);
 bool WaitViewable(::Window window, int timeoutMs);
 // Asks the window manager, if one runs, to make the window the active one.
 void RequestActive(::Window window);
-// Whether the keyboard focus now lies on a window of this process.
-// The loaded form whose window (or a control of it) holds the keyboard, if any.
+// The loaded form whose window (or a control of it, or a window manager's
+// frame around it) holds the keyboard, if any.
 Form::Impl* FocusedForm();
 // Frame extents the window manager put around a top-level window: left,
 // right, top, bottom (pixels); all 0 without a frame.

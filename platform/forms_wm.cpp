@@ -98,24 +98,9 @@ void RequestActive(::Window window) {
 }
 
 Form::Impl* FocusedForm() {
-    ::Window focus = 0;
-    int revert;
-    XGetInputFocus(x11::Dpy(), &focus, &revert);
-    if (focus == None || focus == PointerRoot) return nullptr;
-    // The focus may lie on a control of the form, or on a frame or helper
-    // window of the window manager around it; the form is then an ancestor
-    // (or, inside a frame, the focus window's own top-level).
-    for (int depth = 0; focus && focus != x11::Root() && depth < 64; ++depth) {
-        if (Form::Impl* form = FormOf(static_cast<HWND>(focus))) return form;
-        ::Window root, parent, *children = nullptr;
-        unsigned n;
-        x11::ErrorTrap trap;
-        if (!XQueryTree(x11::Dpy(), focus, &root, &parent, &children, &n)) return nullptr;
-        if (children) XFree(children);
-        if (trap.Failed()) return nullptr;
-        focus = parent;
-    }
-    return nullptr;
+    // The top-level holding the keyboard, whether the focus lies on a control
+    // of the form or on a window manager's frame around it.
+    return FormOf(GetActiveWindow());
 }
 
 bool FrameExtentsBeforeMapping(::Window window, int* left, int* right, int* top, int* bottom) {

@@ -57,6 +57,19 @@ Window ClientOf(Window topLevel) {
     return topLevel;
 }
 
+// Our top-level window that lies inside `frame` (a window of another client,
+// never the root), walking up from each of ours; 0 when none does.
+HWND OurTopLevelInside(Window frame) {
+    if (frame == None || frame == PointerRoot || frame == Root()) return 0;
+    for (HWND hWnd : OurWindows()) {
+        WindowEntry* entry = Entry(hWnd);
+        if (!entry || !entry->topLevel) continue;
+        for (Window w = Parent(static_cast<Window>(hWnd)); w && w != Root(); w = Parent(w))
+            if (w == frame) return hWnd;
+    }
+    return 0;
+}
+
 bool SameIgnoringAsciiCase(const std::string& a, const char* b) {
     size_t i = 0;
     for (; i < a.size() && b[i]; ++i) {
@@ -149,7 +162,9 @@ HWND GetActiveWindow() {
         WindowEntry* entry = Entry(static_cast<HWND>(w));
         if (entry && entry->topLevel) return static_cast<HWND>(w);
     }
-    return 0;
+    // Some window managers give the focus to the frame they put around a
+    // window: the keyboard then reaches our window inside it all the same.
+    return OurTopLevelInside(focus);
 }
 
 }  // namespace platform

@@ -6,6 +6,8 @@
 
 #include <X11/Xatom.h>
 
+#include "tests/support/window_manager.h"
+
 namespace platformtest {
 namespace {
 
@@ -141,6 +143,60 @@ TEST_F(UnderAWindowManager, OurFramedWindowIsFoundActivatedAndMadeTopMostThrough
     }));
     EXPECT_EQ(GetActiveWindow(), 0);
 }
+
+// The real window managers: each frames our window and hands the keyboard
+// around as it likes; some give it to the frame rather than to the window.
+class UnderARealWindowManager : public LayerTest, public ::testing::WithParamInterface<testsupport::Wm> {};
+
+bool Activated(HWND hWnd, WPARAM state) {
+    auto activations = RecordedOf(WM_ACTIVATE);
+    return !activations.empty() && activations.back().hWnd == hWnd && activations.back().wParam == state;
+}
+
+TEST_P(UnderARealWindowManager, TheActiveWindowIsOursWhileTheKeyboardIsOnItOrOnItsFrame) {
+    testsupport::WindowManager wm(Server(), GetParam());
+    ::Display* o = Other();
+    HWND form = Make(0, 100, 100, 200, 120);
+    x11::SetWindowTitle(form, "Velmora Ekran Koruyucusu");
+    XMapWindow(x11::Dpy(), static_cast<Window>(form));
+    XSync(x11::Dpy(), False);
+    // Shown and activated through the manager, as a form is.
+    ASSERT_TRUE(PumpUntil([&] {
+        XWindowAttributes a;
+        return XGetWindowAttributes(x11::Dpy(), static_cast<Window>(form), &a) && a.map_state == IsViewable;
+    }, 10000));
+    SetWindowPos(form, 0, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER);
+    ASSERT_TRUE(PumpUntil([&] { return Activated(form, 1); }, 10000)) << wm.Stderr();
+    EXPECT_EQ(GetActiveWindow(), form);
+
+    Window frame = testsupport::FrameOf(o, static_cast<Window>(form));
+    ASSERT_NE(frame, static_cast<Window>(form)) << "the manager frames a normal window";
+    XSetInputFocus(o, frame, RevertToParent, CurrentTime);
+    XSync(o, False);
+    ASSERT_TRUE(PumpUntil([&] { return Activated(form, 0); }));
+    EXPECT_EQ(GetActiveWindow(), form);
+
+    // Another program's window, and then its frame, hold the keyboard: not ours.
+    Window other = Foreign("other program");
+    XMapWindow(o, other);
+    XSync(o, False);
+    ASSERT_TRUE(testsupport::WaitFor([&] {
+        XWindowAttributes a;
+        return XGetWindowAttributes(o, other, &a) && a.map_state == IsViewable;
+    }, 10000));
+    XSetInputFocus(o, other, RevertToParent, CurrentTime);
+    XSync(o, False);
+    PumpPending();
+    EXPECT_EQ(GetActiveWindow(), 0);
+    XSetInputFocus(o, testsupport::FrameOf(o, other), RevertToParent, CurrentTime);
+    XSync(o, False);
+    PumpPending();
+    EXPECT_EQ(GetActiveWindow(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Managers, UnderARealWindowManager,
+                         ::testing::Values(testsupport::Wm::Openbox, testsupport::Wm::Icewm, testsupport::Wm::Metacity),
+                         [](const auto& info) { return testsupport::NameOf(info.param); });
 
 }  // namespace
 }  // namespace platformtest
