@@ -242,21 +242,55 @@ unsigned long FrameOf(Display* d, unsigned long w) {
     return 0;
 }
 
-void ActivateAsTheUser(Display* d, unsigned long w, Wm wm) {
-    if (wm == Wm::NoManager) {
-        XSetInputFocus(d, w, RevertToParent, CurrentTime);
-        XSync(d, False);
-        return;
-    }
+unsigned long ServerTime(Display* d) {
+    Window w = XCreateWindow(d, DefaultRootWindow(d), -1, -1, 1, 1, 0, 0, InputOnly, CopyFromParent, 0, nullptr);
+    XSelectInput(d, w, PropertyChangeMask);
+    XChangeProperty(d, w, XA_WM_NAME, XA_STRING, 8, PropModeAppend, nullptr, 0);
+    XEvent e;
+    XWindowEvent(d, w, PropertyChangeMask, &e);
+    XDestroyWindow(d, w);
+    return e.xproperty.time;
+}
+
+namespace {
+void AskTheManager(Display* d, unsigned long w, const char* message, long l0, long l1) {
     XEvent e{};
     e.xclient.type = ClientMessage;
     e.xclient.window = w;
-    e.xclient.message_type = XInternAtom(d, "_NET_ACTIVE_WINDOW", False);
+    e.xclient.message_type = XInternAtom(d, message, False);
     e.xclient.format = 32;
-    e.xclient.data.l[0] = 2;  // source: a pager, on the user's behalf
-    e.xclient.data.l[1] = CurrentTime;
+    e.xclient.data.l[0] = l0;
+    e.xclient.data.l[1] = l1;
     XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
     XSync(d, False);
+}
+constexpr long kFromPager = 2;  // a request made on the user's behalf
+}  // namespace
+
+void ActivateAsTheUser(Display* d, unsigned long w, Wm wm) {
+    long now = static_cast<long>(ServerTime(d));
+    if (wm == Wm::NoManager) {
+        XSetInputFocus(d, w, RevertToParent, now);
+        XSync(d, False);
+        return;
+    }
+    AskTheManager(d, w, "_NET_ACTIVE_WINDOW", kFromPager, now);
+}
+
+void CloseAsTheUser(Display* d, unsigned long w, Wm wm) {
+    if (wm == Wm::NoManager) {
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = w;
+        e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+        e.xclient.data.l[1] = static_cast<long>(ServerTime(d));
+        XSendEvent(d, w, False, NoEventMask, &e);
+        XSync(d, False);
+        return;
+    }
+    AskTheManager(d, w, "_NET_CLOSE_WINDOW", static_cast<long>(ServerTime(d)), kFromPager);
 }
 
 }  // namespace testsupport

@@ -61,8 +61,14 @@ unsigned long MakeDockPanel(Display* d, int height, unsigned long rgb);
 // manager, `w` itself without one. 0 when `w` is gone.
 unsigned long FrameOf(Display* d, unsigned long w);
 
+// The server's time now (a zero-length property append and its PropertyNotify).
+unsigned long ServerTime(Display* d);
+
 // Asks the manager, as a pager would on the user's behalf, to activate `w`;
 // without a manager, gives it the focus directly.
 void ActivateAsTheUser(Display* d, unsigned long w, Wm wm);
+// The close button: asks the manager to close `w` (_NET_CLOSE_WINDOW), which
+// sends it WM_DELETE_WINDOW; without a manager, sends that directly.
+void CloseAsTheUser(Display* d, unsigned long w, Wm wm);
 
 }  // namespace testsupport

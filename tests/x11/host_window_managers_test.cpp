@@ -6,8 +6,11 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <stdlib.h>
+
 #include <memory>
 
+#include "platform/password.h"
 #include "tests/support/window_manager.h"
 #include "tests/x11/host_x11.h"
 
@@ -34,6 +37,27 @@ protected:
 
     std::unique_ptr<Process> Start(std::initializer_list<std::string> args) {
         return std::make_unique<Process>(Args(args), ProgramEnv(x, data));
+    }
+
+    // Every request the program made carried a time (metacity names a
+    // client that sends none as buggy).
+    void TearDown() override {
+        EXPECT_EQ(wm.Stderr().find("timestamp of 0"), std::string::npos) << wm.Stderr();
+    }
+
+    // A top-level window of the test's own, as another program's, shown.
+    Window OtherProgramsWindow(int x, int y, int width, int height) {
+        Window w = MakePreviewWindow(d, x, y, width, height);
+        WaitFor([&] { return Viewable(d, w); }, kPatienceMs);
+        return w;
+    }
+
+    // Ends normally, with nothing on standard error.
+    void ExpectCleanEnd(Process& p, const char* what) {
+        int status = -1;
+        ASSERT_TRUE(p.Wait(kPatienceMs, &status)) << what << " did not end";
+        EXPECT_EQ(status, 0) << what;
+        EXPECT_EQ(p.Stderr(), "") << what;
     }
 
     // A shown window with the program's caption: a child of the root, or a
@@ -128,6 +152,137 @@ TEST_P(UnderEachWindowManager, TheViewerCoversEveryPanel) {
     EXPECT_EQ(g.height, kHeight);
     EXPECT_TRUE(viewer->Running()) << viewer->Stderr();
     EXPECT_TRUE(wm.Running()) << wm.Stderr();
+}
+
+TEST_P(UnderEachWindowManager, TheWatchEndsTheViewerOnlyWhenAnotherProgramIsActivated) {
+    auto viewer = Start({"/S"});
+    Window shown = WaitForShownCaption();
+    ASSERT_NE(shown, 0u) << viewer->Stderr();
+    ASSERT_TRUE(WaitFor([&] { return HasFocus(shown); }, kPatienceMs));
+
+    // The keyboard on the frame around the viewer is still the viewer's.
+    // (openbox answers a focus on its frame by taking the keyboard to a
+    // window of its own, which is another program's: not tried there.)
+    Window frame = testsupport::FrameOf(d, shown);
+    if (frame != shown && GetParam() != Wm::Openbox) {
+        XSetInputFocus(d, frame, RevertToParent, CurrentTime);
+        XSync(d, False);
+    }
+    testsupport::SleepMs(600);
+    ASSERT_TRUE(viewer->Running()) << "ended while nothing else was activated";
+
+    Window other = OtherProgramsWindow(50, 50, 200, 100);
+    testsupport::ActivateAsTheUser(d, other, GetParam());
+    ExpectCleanEnd(*viewer, "the viewer");
+}
+
+TEST_P(UnderEachWindowManager, TheDialogIsCentredAndItsCloseButtonEndsIt) {
+    auto dialog = Start({"/C"});
+    Window shown = WaitForShownCaption();
+    ASSERT_NE(shown, 0u) << dialog->Stderr();
+    Window frame = testsupport::FrameOf(d, shown);
+    if (GetParam() != Wm::NoManager) {
+        EXPECT_NE(frame, shown) << "the dialog has a frame";
+    }
+    // Centred with its frame: the frame's edges as the manager says them.
+    std::vector<long> extents(4, 0);
+    Atom type;
+    int format;
+    unsigned long n = 0, after;
+    unsigned char* bytes = nullptr;
+    WaitFor(
+        [&] {
+            if (GetParam() == Wm::NoManager) return true;
+            if (XGetWindowProperty(d, shown, XInternAtom(d, "_NET_FRAME_EXTENTS", False), 0, 4, False, XA_CARDINAL,
+                                   &type, &format, &n, &after, &bytes) == Success &&
+                bytes && n == 4)
+                extents.assign(reinterpret_cast<long*>(bytes), reinterpret_cast<long*>(bytes) + 4);
+            if (bytes) XFree(bytes);
+            bytes = nullptr;
+            return n == 4;
+        },
+        kPatienceMs);
+    Window child;
+    int rx = 0, ry = 0;
+    XTranslateCoordinates(d, shown, DefaultRootWindow(d), 0, 0, &rx, &ry, &child);
+    Geometry g = GeometryOf(d, shown);
+    int outerW = g.width + static_cast<int>(extents[0] + extents[1]);
+    int outerH = g.height + static_cast<int>(extents[2] + extents[3]);
+    EXPECT_NEAR(rx - extents[0], (kWidth - outerW) / 2, 1);
+    EXPECT_NEAR(ry - extents[2], (kHeight - outerH) / 2, 1);
+
+    // The close button: the manager sends the dialog the close request.
+    testsupport::CloseAsTheUser(d, shown, GetParam());
+    ExpectCleanEnd(*dialog, "the dialog");
+}
+
+TEST_P(UnderEachWindowManager, ThePreviewFillsAManagedHostWindowAndEndsWithIt) {
+    Window host = OtherProgramsWindow(100, 80, 180, 140);
+    auto preview = Start({"/P", std::to_string(host)});
+    Window card = 0;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            auto c = Children(d, host);
+            card = c.size() == 1 ? c[0] : 0;
+            return card && Viewable(d, card);
+        },
+        kPatienceMs))
+        << preview->Stderr();
+    Geometry g = GeometryOf(d, card);
+    EXPECT_EQ(g.x, 0);
+    EXPECT_EQ(g.y, 0);
+    EXPECT_EQ(g.width, 180);
+    EXPECT_EQ(g.height, 140);
+    // Black where the white host window was, wherever the manager put it.
+    Window child;
+    int hx = 0, hy = 0;
+    XTranslateCoordinates(d, host, DefaultRootWindow(d), 0, 0, &hx, &hy, &child);
+    EXPECT_TRUE(WaitFor([&] { return Shot(d, hx, hy, 180, 140).Count(0, 0, 180, 140, IsBlack) > 180 * 140 / 2; },
+                        kPatienceMs));
+    XDestroyWindow(d, host);
+    XSync(d, False);
+    ExpectCleanEnd(*preview, "the preview");
+}
+
+TEST_P(UnderEachWindowManager, ThePasswordDialogTakesTypedKeysAtOnce) {
+    std::map<std::string, std::string> env = ProgramEnv(x, data);
+    setenv("XDG_CONFIG_HOME", env["XDG_CONFIG_HOME"].c_str(), 1);
+    Window owner = OtherProgramsWindow(100, 80, 500, 350);
+    Process program(Args({"/A", std::to_string(owner)}), env);
+    Window dialog = 0;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            std::vector<Window> level = Children(d, DefaultRootWindow(d));
+            for (int depth = 0; depth < 4 && !dialog; ++depth) {
+                std::vector<Window> next;
+                for (Window w : level) {
+                    if (Title(d, w) == "Change Screen Saver Password" && Viewable(d, w)) dialog = w;
+                    for (Window c : Children(d, w)) next.push_back(c);
+                }
+                level.swap(next);
+            }
+            return dialog && HasFocus(dialog);
+        },
+        kPatienceMs))
+        << "the dialog did not come up with the keyboard " << program.Stderr();
+    // Typed as soon as it shows, with nothing clicked first.
+    for (const char* keys : {"abc123", "\t", "abc123", "\n"}) {
+        std::string text = keys;
+        if (text == "\t" || text == "\n") {
+            KeyCode code = XKeysymToKeycode(d, text == "\t" ? XK_Tab : XK_Return);
+            XTestFakeKeyEvent(d, code, True, CurrentTime);
+            XTestFakeKeyEvent(d, code, False, CurrentTime);
+            continue;
+        }
+        for (char c : text) {
+            KeyCode code = XKeysymToKeycode(d, static_cast<KeySym>(c));
+            XTestFakeKeyEvent(d, code, True, CurrentTime);
+            XTestFakeKeyEvent(d, code, False, CurrentTime);
+        }
+    }
+    XSync(d, False);
+    ExpectCleanEnd(program, "the password dialog");
+    EXPECT_TRUE(platform::CheckScreenSavePassword("abc123"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, UnderEachWindowManager, ::testing::ValuesIn(testsupport::AllWindowManagers()),
