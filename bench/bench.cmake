@@ -22,3 +22,8 @@ foreach(sym XOpenDisplay glXMakeCurrent jpeg_start_decompress jpeg_finish_decomp
             glTexImage2D glViewport glXSwapBuffers)
   target_link_options(velmora_bench PRIVATE "-Wl,--wrap=${sym}")
 endforeach()
+
+# The bare card ("/P") and dialog ("/C"): Xlib, Xft and libjpeg-turbo only.
+add_executable(velmora_bare ${CMAKE_SOURCE_DIR}/bench/bare.cpp)
+target_link_libraries(velmora_bare PRIVATE X11::X11 PkgConfig::XFT JPEG::JPEG)
+target_compile_definitions(velmora_bare PRIVATE VELMORA_SOURCE_DIR="${CMAKE_SOURCE_DIR}")

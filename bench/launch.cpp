@@ -2,7 +2,7 @@
 // and reports what it saw and what the kernel counted:
 //
 //   velmora_bench_launch [--grab FILE | --expect FILE | --wait-s S] [--linger-ms MS]
-//                        [--timeout-s S] -- PROGRAM [ARGS...]
+//                        [--timeout-s S] [--host WxH] [--region X,Y,W,H] -- PROGRAM [ARGS...]
 //
 //   --grab FILE    once the program marks its first frame (timing first_frame),
 //                  let it settle, then keep a few patches of the screen in FILE
@@ -12,6 +12,14 @@
 //                  ending it; without --expect the screen is not watched
 //   --linger-ms    how long the program may go on after its first frame before
 //                  it is ended (default 1000), so its peak memory is reached
+//   --host WxH     first make a window of that size at the screen's top-left
+//                  corner (a preview area) and put its id, in decimal, in
+//                  place of "{host}" in the program's arguments; the watched
+//                  region is then that window, unless --region says otherwise
+//   --region ...   watch every pixel of this part of the screen instead of the
+//                  patches: --grab keeps it once it has stayed the same for
+//                  half a second after the program changed it, --expect waits
+//                  for the program to show it (for programs without frame marks)
 //
 // The program gets VELMORA_TIMING=1 and VELMORA_TIMING_T0 (our clock when we
 // started it), and its "timing" and "result" lines come out on our standard
@@ -19,10 +27,12 @@
 //   result outside_first_frame_ms  the watched patches match (--expect)
 //   result outside_changed_ms      every patch differs from what was there before
 //   result peak_rss_kb             the program's peak resident memory (wait4)
+//   result ended_ms                the program ended by itself (--wait-s)
 // Anything else the program writes goes to our standard error.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <fcntl.h>
+#include <stdint.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -108,6 +118,100 @@ private:
     Window root_;
     int width_, height_;
     std::array<unsigned long, 3> masks_;
+};
+
+// Every pixel of one part of the screen, as 0xRRGGBB.
+struct Area {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+class RegionWatch {
+public:
+    explicit RegionWatch(Area r) : region_(r) {
+        dpy_ = XOpenDisplay(nullptr);
+        if (!dpy_) Fail("cannot open the display (is DISPLAY set?)");
+        root_ = DefaultRootWindow(dpy_);
+        Visual* v = DefaultVisual(dpy_, DefaultScreen(dpy_));
+        masks_ = {v->red_mask, v->green_mask, v->blue_mask};
+    }
+    ~RegionWatch() { XCloseDisplay(dpy_); }
+
+    std::vector<uint32_t> Sample() {
+        std::vector<uint32_t> out(size_t(region_.width) * size_t(region_.height));
+        XImage* img = XGetImage(dpy_, root_, region_.x, region_.y, unsigned(region_.width), unsigned(region_.height),
+                                AllPlanes, ZPixmap);
+        if (!img) return out;
+        for (int py = 0; py < region_.height; ++py)
+            for (int px = 0; px < region_.width; ++px) {
+                unsigned long p = XGetPixel(img, px, py);
+                uint32_t rgb = 0;
+                for (unsigned long m : masks_) rgb = rgb << 8 | uint32_t(((p & m) >> Shift(m)) * 255 / (m >> Shift(m)));
+                out[size_t(py) * size_t(region_.width) + size_t(px)] = rgb;
+            }
+        XDestroyImage(img);
+        return out;
+    }
+
+private:
+    Display* dpy_;
+    Window root_;
+    Area region_;
+    std::array<unsigned long, 3> masks_;
+};
+
+// The same picture: all but a few pixels (one in a thousand) within the
+// tolerance in every channel.
+bool SamePicture(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+    if (a.size() != b.size() || a.empty()) return false;
+    size_t off = 0;
+    for (size_t k = 0; k < a.size(); ++k)
+        for (int shift : {0, 8, 16})
+            if (std::abs(int(a[k] >> shift & 255) - int(b[k] >> shift & 255)) > kTolerance) {
+                ++off;
+                break;
+            }
+    return off <= a.size() / 1000;
+}
+
+std::vector<uint32_t> ReadPicture(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    std::vector<uint32_t> out;
+    uint32_t v;
+    while (f.read(reinterpret_cast<char*>(&v), sizeof v)) out.push_back(v);
+    if (out.empty()) Fail("no picture in " + path);
+    return out;
+}
+
+void WritePicture(const std::string& path, const std::vector<uint32_t>& picture) {
+    std::ofstream f(path, std::ios::binary);
+    f.write(reinterpret_cast<const char*>(picture.data()), std::streamsize(picture.size() * sizeof picture[0]));
+    if (!f) Fail("cannot write " + path);
+}
+
+// A mapped window at the top-left corner, grey, for a card to be put in.
+class HostWindow {
+public:
+    HostWindow(int width, int height) {
+        dpy_ = XOpenDisplay(nullptr);
+        if (!dpy_) Fail("cannot open the display (is DISPLAY set?)");
+        int s = DefaultScreen(dpy_);
+        XSetWindowAttributes a{};
+        a.override_redirect = True;
+        a.background_pixel = 0x808080;
+        a.event_mask = ExposureMask;
+        window_ = XCreateWindow(dpy_, RootWindow(dpy_, s), 0, 0, unsigned(width), unsigned(height), 0, CopyFromParent,
+                                InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel | CWEventMask, &a);
+        XMapWindow(dpy_, window_);
+        XEvent e;
+        XWindowEvent(dpy_, window_, ExposureMask, &e);
+        XSync(dpy_, False);
+    }
+    ~HostWindow() { XCloseDisplay(dpy_); }
+    unsigned long Id() const { return window_; }
+
+private:
+    Display* dpy_;
+    Window window_;
 };
 
 bool Near(const Colour& a, const Colour& b) {
@@ -221,6 +325,8 @@ int main(int argc, char** argv) {
     std::string grab, expect;
     double waitS = 0, timeoutS = 30;
     int lingerMs = 1000;
+    int hostWidth = 0, hostHeight = 0;
+    Area region;
     int k = 1;
     for (; k < argc; ++k) {
         std::string a = argv[k];
@@ -234,13 +340,34 @@ int main(int argc, char** argv) {
         else if (a == "--wait-s") waitS = std::atof(argv[++k]);
         else if (a == "--linger-ms") lingerMs = std::atoi(argv[++k]);
         else if (a == "--timeout-s") timeoutS = std::atof(argv[++k]);
-        else Fail("unknown option " + a);
+        else if (a == "--host") {
+            if (std::sscanf(argv[++k], "%dx%d", &hostWidth, &hostHeight) != 2) Fail("--host WIDTHxHEIGHT");
+        } else if (a == "--region") {
+            if (std::sscanf(argv[++k], "%d,%d,%d,%d", &region.x, &region.y, &region.width, &region.height) != 4)
+                Fail("--region X,Y,WIDTH,HEIGHT");
+        } else Fail("unknown option " + a);
     }
     if (k >= argc) Fail("usage: velmora_bench_launch [--grab FILE | --expect FILE | --wait-s S] -- PROGRAM [ARGS...]");
     signal(SIGPIPE, SIG_IGN);
 
+    std::unique_ptr<HostWindow> host;
+    if (hostWidth > 0) {
+        host = std::make_unique<HostWindow>(hostWidth, hostHeight);
+        if (region.width == 0) region = {0, 0, hostWidth, hostHeight};
+        for (int a = k; a < argc; ++a)
+            if (std::string(argv[a]) == "{host}") argv[a] = strdup(std::to_string(host->Id()).c_str());
+    }
+    const bool regionMode = region.width > 0 && region.height > 0;
+    std::unique_ptr<RegionWatch> regionWatch;
+    std::vector<uint32_t> beforePicture, expectedPicture, lastPicture;
+    if (regionMode) {
+        regionWatch = std::make_unique<RegionWatch>(region);
+        beforePicture = regionWatch->Sample();
+        if (!expect.empty()) expectedPicture = ReadPicture(expect);
+    }
+
     const bool ending = waitS == 0;  // we end the program, after its first frame
-    const bool watch = ending || !expect.empty();
+    const bool watch = !regionMode && (ending || !expect.empty());
     std::unique_ptr<ScreenWatch> screen;
     std::vector<Colour> before, expected;
     if (watch) {
@@ -252,7 +379,7 @@ int main(int argc, char** argv) {
     const int64_t t0 = bench::MonotonicNs();
     Child child = Start(argv + k, t0);
     Lines lines;
-    double firstFrameMark = -1, matched = -1, changed = -1, stopAt = -1;
+    double firstFrameMark = -1, matched = -1, changed = -1, stopAt = -1, lastChange = -1;
     const double limitMs = (ending ? timeoutS : waitS) * 1000;
     bool timedOut = false;
 
@@ -264,6 +391,24 @@ int main(int argc, char** argv) {
         if (now > limitMs) {
             timedOut = true;
             break;
+        }
+        if (regionMode) {
+            if (stopAt < 0 && now < timeoutS * 1000) {
+                std::vector<uint32_t> seen = regionWatch->Sample();
+                now = MsSince(t0);
+                if (!expectedPicture.empty()) {
+                    if (SamePicture(seen, expectedPicture)) matched = now, stopAt = now + lingerMs;
+                } else if (changed < 0) {
+                    if (!SamePicture(seen, beforePicture)) changed = lastChange = now, lastPicture = seen;
+                } else if (seen != lastPicture) {
+                    lastPicture = seen, lastChange = now;
+                } else if (!grab.empty() && now - lastChange >= 500) {
+                    WritePicture(grab, seen);
+                    stopAt = now;
+                }
+            }
+            if (stopAt >= 0 && now >= stopAt) break;
+            continue;
         }
         if (!watch) continue;
         bool looking = expected.empty() ? changed < 0 : matched < 0;
@@ -290,6 +435,7 @@ int main(int argc, char** argv) {
             break;
         }
     }
+    const double endedBySelf = child.ended ? MsSince(t0) : -1;
     child.End();
     lines.Take(child.err);
 
@@ -297,8 +443,9 @@ int main(int argc, char** argv) {
         if (v < 0) std::printf("result %s NA\n", name);
         else std::printf("result %s %.3f\n", name, v);
     };
-    if (!expected.empty()) result("outside_first_frame_ms", matched);
-    if (watch) result("outside_changed_ms", changed);
+    if (!expected.empty() || !expectedPicture.empty()) result("outside_first_frame_ms", matched);
+    if (watch || regionMode) result("outside_changed_ms", changed);
+    if (!ending) result("ended_ms", endedBySelf);
     result("peak_rss_kb", double(child.usage.ru_maxrss));
     if (timedOut) std::fprintf(stderr, "velmora_bench_launch: %s did not finish in time\n", argv[k]);
     if (WIFSIGNALED(child.status) && WTERMSIG(child.status) != SIGTERM)
