@@ -256,7 +256,7 @@ void Form::Load() {
     f.hwnd = x11::CreateWindowX(0, ClampCoord(f.x), ClampCoord(f.y), ClampSize(f.w), ClampSize(f.h), ToolkitProc);
     if (!f.hwnd) Raise(kOutOfMemory, "Out of memory");
     RegisterForm(f.hwnd, &f);
-    XSetWindowBackground(x11::Dpy(), static_cast<::Window>(f.hwnd), PixelOf(f.design.BackColor));
+    x11::SetBackground(f.hwnd, PixelOf(f.design.BackColor));
     SetTopLevelProperties(f);
     SetSizeHints(f);
     for (PictureBox* b : f.boxes) CreateBoxWindow(*b->impl());

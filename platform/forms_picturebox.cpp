@@ -73,9 +73,7 @@ void CreateBoxWindow(PictureBox::Impl& b) {
     b.hwnd = x11::CreateWindowX(parent, ClampCoord(r.x), ClampCoord(r.y), ClampSize(r.w), ClampSize(r.h), ToolkitProc);
     if (!b.hwnd) return;
     RegisterBox(b.hwnd, &b);
-    ::Display* d = x11::Dpy();
-    ::Window w = static_cast<::Window>(b.hwnd);
-    XSetWindowBackground(d, w, PixelOf(b.design.BackColor));
+    x11::SetBackground(b.hwnd, PixelOf(b.design.BackColor));
     if (b.design.HidePointer) x11::SetPointerHidden(b.hwnd, true);
     b.mapped = false;
     UpdateMapping(b);

@@ -23,18 +23,24 @@ bool HaveDisplay();  // opens if needed; false instead of ending the process
 int Screen();
 ::Window Root();
 
-// All windows of ours are made with this visual and colormap: one that GLX
-// can draw on with double buffering (RGBA, depth buffer) when the server has
-// GLX, else the default visual.
+// Windows of ours are made with the screen's default visual and colormap,
+// which the toolkit paints with. A window that gets a pixel format is made
+// again with the GL visual (x11_gl.cpp); nothing else asks GLX anything.
 const XVisualInfo& WindowVisual();
 Colormap WindowColormap();
-bool HaveGlx();
+bool HaveGlx();  // asks the server (and loads the GL driver) on first use
+// The visual that GLX draws on with double buffering (RGBA, depth buffer),
+// chosen on first use; null when the server has no GLX or no such visual.
+const XVisualInfo* GlVisual();
 
 // Creates a window of ours, unmapped, and enters it in the window table with
 // its first procedure. parent 0 makes a top-level window. Event masks for
 // everything the event loop turns into messages are selected here.
 HWND CreateWindowX(HWND parent, int x, int y, int width, int height, WNDPROC firstProcedure);
-void DestroyWindowX(HWND hWnd);  // removes it from the table; WM_DESTROY goes through its procedure first
+void DestroyWindowX(HWND hWnd);
+// The background the server clears a window of ours to (CreateWindowX makes
+// windows without one); kept, so that a window made again keeps it.
+void SetBackground(HWND hWnd, unsigned long pixel);  // removes it from the table; WM_DESTROY goes through its procedure first
 bool IsOurs(HWND hWnd);
 
 // The time that focus and activation requests carry (XSetInputFocus,
@@ -115,6 +121,7 @@ private:
     ErrorTrap* previous_;
     bool failed_ = false;
     unsigned long firstSerial_ = 0;  // errors of earlier requests are not this trap's
+    unsigned long syncedBefore_ = 0;  // every request before this one has been answered
     friend int TrapHandler(::Display*, XErrorEvent*);
 };
 

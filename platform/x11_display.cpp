@@ -1,6 +1,5 @@
 // The X connection, its error handlers, the scoped error trap, the atoms and
-// the one visual and colormap that all our windows share.
-#include <GL/glx.h>
+// the visual and colormap that our windows are made with.
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <poll.h>
@@ -11,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <map>
 #include <string>
 
@@ -114,17 +114,34 @@ int Screen() { return DefaultScreen(Dpy()); }
 ErrorTrap::ErrorTrap() : previous_(innermostTrap), firstSerial_(NextRequest(Dpy())) { innermostTrap = this; }
 
 ErrorTrap::~ErrorTrap() {
-    XSync(display, False);
+    // Nothing to wait for when Failed() synced and no request followed.
+    if (NextRequest(display) != syncedBefore_) XSync(display, False);
     innermostTrap = previous_;
 }
 
 bool ErrorTrap::Failed() {
     XSync(display, False);
+    syncedBefore_ = NextRequest(display);
     return failed_;
 }
 
 Atom AtomOf(const char* name) {
-    static std::map<std::string, Atom> atoms;
+    static std::map<std::string, Atom> atoms = [] {
+        // The names the layer uses, asked for in one round trip; any other
+        // name costs one of its own the first time.
+        static const char* const known[] = {
+            "WM_PROTOCOLS", "WM_DELETE_WINDOW", "WM_STATE", "UTF8_STRING", "_NET_WM_NAME", "_NET_WM_PID",
+            "_NET_WM_PING", "_NET_WM_ICON", "_NET_WM_STATE", "_NET_WM_STATE_ABOVE", "_NET_WM_STATE_FULLSCREEN",
+            "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NORMAL",
+            "_NET_WM_WINDOW_TYPE_DIALOG", "_NET_REQUEST_FRAME_EXTENTS", "_NET_FRAME_EXTENTS", "_NET_ACTIVE_WINDOW",
+            "_NET_SUPPORTING_WM_CHECK", "_NET_SUPPORTED", "_MOTIF_WM_HINTS"};
+        constexpr int count = static_cast<int>(std::size(known));
+        Atom values[count] = {};
+        std::map<std::string, Atom> interned;
+        if (XInternAtoms(Dpy(), const_cast<char**>(known), count, False, values))
+            for (int i = 0; i < count; ++i) interned.emplace(known[i], values[i]);
+        return interned;
+    }();
     auto found = atoms.find(name);
     if (found != atoms.end()) return found->second;
     Atom atom = XInternAtom(Dpy(), name, False);
@@ -155,93 +172,21 @@ bool WindowManagerRunning() {
     return !trap.Failed() && self == check;
 }
 
-bool HaveGlx() {
-    static int known = -1;
-    if (known < 0) {
-        int errorBase, eventBase;
-        known = glXQueryExtension(Dpy(), &errorBase, &eventBase) ? 1 : 0;
-    }
-    return known == 1;
-}
-
-namespace {
-
-struct ChosenVisual {
-    XVisualInfo info{};
-    Colormap colormap = 0;
-};
-
-int ConfigValue(GLXFBConfig config, int attribute) {
-    int value = 0;
-    glXGetFBConfigAttrib(Dpy(), config, attribute, &value);
-    return value;
-}
-
-// The best frame-buffer configuration for the viewer: a 24-bit depth buffer
-// before a deeper one, an opaque 24-bit visual before a 32-bit one (which a
-// compositor would blend with what lies behind), nothing unasked-for
-// (stencil, multisampling) before extras.
-bool ChooseGlxVisual(XVisualInfo* out) {
-    static const int attributes[] = {GLX_X_RENDERABLE, True, GLX_DRAWABLE_TYPE, GLX_WINDOW_BIT, GLX_RENDER_TYPE,
-                                     GLX_RGBA_BIT, GLX_X_VISUAL_TYPE, GLX_TRUE_COLOR, GLX_RED_SIZE, 8,
-                                     GLX_GREEN_SIZE, 8, GLX_BLUE_SIZE, 8, GLX_DEPTH_SIZE, 16, GLX_DOUBLEBUFFER, True,
-                                     None};
-    int count = 0;
-    GLXFBConfig* configs = glXChooseFBConfig(Dpy(), Screen(), attributes, &count);
-    bool found = false;
-    long bestScore = 0;
-    for (int i = 0; i < count; ++i) {
-        XVisualInfo* visual = glXGetVisualFromFBConfig(Dpy(), configs[i]);
-        if (!visual) continue;
-        long score = 0;
-        int depthBits = ConfigValue(configs[i], GLX_DEPTH_SIZE);
-        score += depthBits == 24 ? 0 : depthBits > 24 ? 1000 : 2000;
-        score += visual->depth == 24 ? 0 : 500;
-        score += ConfigValue(configs[i], GLX_STENCIL_SIZE) ? 10 : 0;
-        score += ConfigValue(configs[i], GLX_SAMPLES) * 20;
-        score += ConfigValue(configs[i], GLX_ACCUM_RED_SIZE) ? 5 : 0;
-        if (!found || score < bestScore) {
-            *out = *visual;
-            bestScore = score;
-            found = true;
-        }
-        XFree(visual);
-    }
-    if (configs) XFree(configs);
-    if (found) return true;
-    // A GLX 1.2 server without frame-buffer configurations.
-    int legacy[] = {GLX_RGBA, GLX_DOUBLEBUFFER, GLX_RED_SIZE, 8, GLX_GREEN_SIZE, 8, GLX_BLUE_SIZE, 8,
-                    GLX_DEPTH_SIZE, 16, None};
-    XVisualInfo* visual = glXChooseVisual(Dpy(), Screen(), legacy);
-    if (!visual) return false;
-    *out = *visual;
-    XFree(visual);
-    return true;
-}
-
-const ChosenVisual& Chosen() {
-    static ChosenVisual chosen = [] {
-        ChosenVisual c;
-        if (!HaveGlx() || !ChooseGlxVisual(&c.info)) {
-            XVisualInfo want{};
-            want.visualid = XVisualIDFromVisual(DefaultVisual(Dpy(), Screen()));
-            int n = 0;
-            XVisualInfo* list = XGetVisualInfo(Dpy(), VisualIDMask, &want, &n);
-            c.info = list[0];
-            XFree(list);
-        }
-        if (c.info.visual == DefaultVisual(Dpy(), Screen()))
-            c.colormap = DefaultColormap(Dpy(), Screen());
-        else
-            c.colormap = XCreateColormap(Dpy(), Root(), c.info.visual, AllocNone);
-        return c;
+const XVisualInfo& WindowVisual() {
+    // The screen's default visual, as any plain X client uses: asking for it
+    // needs no GLX, so windows that draw no GL never load a GL driver.
+    static XVisualInfo info = [] {
+        XVisualInfo want{};
+        want.visualid = XVisualIDFromVisual(DefaultVisual(Dpy(), Screen()));
+        int n = 0;
+        XVisualInfo* list = XGetVisualInfo(Dpy(), VisualIDMask, &want, &n);
+        XVisualInfo found = list[0];
+        XFree(list);
+        return found;
     }();
-    return chosen;
+    return info;
 }
 
-}  // namespace
-
-const XVisualInfo& WindowVisual() { return Chosen().info; }
-Colormap WindowColormap() { return Chosen().colormap; }
+Colormap WindowColormap() { return DefaultColormap(Dpy(), Screen()); }
 
 }  // namespace platform::x11

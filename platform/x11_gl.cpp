@@ -2,22 +2,106 @@
 // palette calls, which a true-colour visual answers without doing anything.
 //
 // A pixel format is a 1-based index into the server's GLX-capable true-colour
-// visuals, in the order the server lists them. X fixes a window's visual when
-// the window is made, so of these only the one our windows are made with
-// (WindowVisual) can be chosen and set; the others can be described.
+// visuals, in the order the server lists them. Our windows are made with the
+// screen's default visual, and GLX is first asked about anything when a
+// program chooses a pixel format: a program that draws no GL never loads a
+// GL driver. Of the formats, the one GL visual picked below can be chosen
+// and set; the others can be described. X fixes a window's visual when the
+// window is made, so setting the format makes the window again with the GL
+// visual, under the same id (RecreateWithVisual).
 #include <GL/glx.h>
 #include <X11/Xutil.h>
 
 #include <algorithm>
 #include <bit>
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "platform/x11_internal.h"
 
 namespace platform::x11 {
 
+bool HaveGlx() {
+    static int known = -1;
+    if (known < 0) {
+        int errorBase, eventBase;
+        known = glXQueryExtension(Dpy(), &errorBase, &eventBase) ? 1 : 0;
+    }
+    return known == 1;
+}
+
 namespace {
+
+int ConfigValue(GLXFBConfig config, int attribute) {
+    int value = 0;
+    glXGetFBConfigAttrib(Dpy(), config, attribute, &value);
+    return value;
+}
+
+// The best frame-buffer configuration for the viewer: a 24-bit depth buffer
+// before a deeper one, a visual as deep as the screen's default one before
+// others (the toolkit paints the window's background with the default
+// visual's depth, and a 32-bit visual would be blended with what lies behind
+// by a compositor), nothing unasked-for (stencil, multisampling) before extras.
+bool ChooseGlxVisual(XVisualInfo* out) {
+    static const int attributes[] = {GLX_X_RENDERABLE, True, GLX_DRAWABLE_TYPE, GLX_WINDOW_BIT, GLX_RENDER_TYPE,
+                                     GLX_RGBA_BIT, GLX_X_VISUAL_TYPE, GLX_TRUE_COLOR, GLX_RED_SIZE, 8,
+                                     GLX_GREEN_SIZE, 8, GLX_BLUE_SIZE, 8, GLX_DEPTH_SIZE, 16, GLX_DOUBLEBUFFER, True,
+                                     None};
+    int count = 0;
+    GLXFBConfig* configs = glXChooseFBConfig(Dpy(), Screen(), attributes, &count);
+    bool found = false;
+    long bestScore = 0;
+    const int screenDepth = DefaultDepth(Dpy(), Screen());
+    for (int i = 0; i < count; ++i) {
+        XVisualInfo* visual = glXGetVisualFromFBConfig(Dpy(), configs[i]);
+        if (!visual) continue;
+        long score = 0;
+        int depthBits = ConfigValue(configs[i], GLX_DEPTH_SIZE);
+        score += depthBits == 24 ? 0 : depthBits > 24 ? 1000 : 2000;
+        score += visual->depth == screenDepth ? 0 : 500;
+        score += ConfigValue(configs[i], GLX_STENCIL_SIZE) ? 10 : 0;
+        score += ConfigValue(configs[i], GLX_SAMPLES) * 20;
+        score += ConfigValue(configs[i], GLX_ACCUM_RED_SIZE) ? 5 : 0;
+        if (!found || score < bestScore) {
+            *out = *visual;
+            bestScore = score;
+            found = true;
+        }
+        XFree(visual);
+    }
+    if (configs) XFree(configs);
+    if (found) return true;
+    // A GLX 1.2 server without frame-buffer configurations.
+    int legacy[] = {GLX_RGBA, GLX_DOUBLEBUFFER, GLX_RED_SIZE, 8, GLX_GREEN_SIZE, 8, GLX_BLUE_SIZE, 8,
+                    GLX_DEPTH_SIZE, 16, None};
+    XVisualInfo* visual = glXChooseVisual(Dpy(), Screen(), legacy);
+    if (!visual) return false;
+    *out = *visual;
+    XFree(visual);
+    return true;
+}
+
+}  // namespace
+
+const XVisualInfo* GlVisual() {
+    static const std::optional<XVisualInfo> chosen = []() -> std::optional<XVisualInfo> {
+        XVisualInfo info{};
+        if (!HaveGlx() || !ChooseGlxVisual(&info)) return std::nullopt;
+        return info;
+    }();
+    return chosen ? &*chosen : nullptr;
+}
+
+namespace {
+
+Colormap GlColormap() {
+    static Colormap colormap = GlVisual()->visual == DefaultVisual(Dpy(), Screen())
+                                   ? DefaultColormap(Dpy(), Screen())
+                                   : XCreateColormap(Dpy(), Root(), GlVisual()->visual, AllocNone);
+    return colormap;
+}
 
 std::map<HWND, int> pixelFormats;  // window -> index set by SetPixelFormat
 std::vector<GLXContext> contexts;   // HGLRC token -> context
@@ -129,9 +213,9 @@ namespace platform {
 using namespace x11;
 
 int ChoosePixelFormat(HDC hdc, const PIXELFORMATDESCRIPTOR* ppfd) {
-    if (!ppfd || !HaveGlx()) return 0;
+    if (!ppfd || !GlVisual()) return 0;
     const auto& formats = Formats();
-    VisualID usable = WindowVisual().visualid;
+    VisualID usable = GlVisual()->visualid;
     int best = 0;
     long bestDistance = 0;
     for (size_t i = 0; i < formats.size(); ++i) {
@@ -147,11 +231,13 @@ int ChoosePixelFormat(HDC hdc, const PIXELFORMATDESCRIPTOR* ppfd) {
 }
 
 BOOL SetPixelFormat(HDC hdc, int format, const PIXELFORMATDESCRIPTOR* ppfd) {
+    if (!IsOurs(hdc)) return 0;
     const XVisualInfo* visual = Format(format);
-    if (!IsOurs(hdc) || !visual || visual->visualid != WindowVisual().visualid) return 0;
+    if (!visual || !GlVisual() || visual->visualid != GlVisual()->visualid) return 0;
     // As on Windows, a window's pixel format is set once.
     auto found = pixelFormats.find(hdc);
     if (found != pixelFormats.end()) return found->second == format;
+    if (!RecreateWithVisual(hdc, *visual, GlColormap())) return 0;
     pixelFormats[hdc] = format;
     return 1;
 }

@@ -134,6 +134,144 @@ HWND CreateWindowX(HWND parent, int x, int y, int width, int height, WNDPROC fir
     return hWnd;
 }
 
+void SetBackground(HWND hWnd, unsigned long pixel) {
+    if (WindowEntry* entry = Entry(hWnd)) {
+        entry->hasBackground = true;
+        entry->background = pixel;
+    }
+    XSetWindowBackground(Dpy(), static_cast<Window>(hWnd), pixel);
+}
+
+namespace {
+
+// XCreateWindow takes the id Xlib hands it; while this is not 0, that id is
+// this one (a window of ours just destroyed, so the id is ours and free).
+XID reusedId = 0;
+XID HandOutReusedId(::Display*) { return reusedId; }
+
+struct Property {
+    Atom name, type;
+    int format;
+    unsigned long count;
+    std::vector<unsigned char> data;
+};
+
+std::vector<Property> PropertiesOf(Window w) {
+    std::vector<Property> list;
+    int count = 0;
+    Atom* names = XListProperties(Dpy(), w, &count);
+    for (int i = 0; i < count; ++i) {
+        Atom type;
+        int format;
+        unsigned long items, after;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(Dpy(), w, names[i], 0, LONG_MAX / 4, False, AnyPropertyType, &type, &format, &items,
+                               &after, &data) == Success &&
+            type != None) {
+            size_t bytes = items * static_cast<size_t>(format == 32 ? sizeof(long) : format / 8);
+            list.push_back({names[i], type, format, items, std::vector<unsigned char>(data, data + bytes)});
+        }
+        if (data) XFree(data);
+    }
+    if (names) XFree(names);
+    return list;
+}
+
+}  // namespace
+
+bool RecreateWithVisual(HWND hWnd, const XVisualInfo& visual, Colormap colormap) {
+    WindowEntry* entry = Entry(hWnd);
+    if (!entry) return false;
+    ::Display* d = Dpy();
+    Window w = static_cast<Window>(hWnd);
+    ErrorTrap trap;
+    XWindowAttributes was;
+    if (!XGetWindowAttributes(d, w, &was)) return false;
+    if (XVisualIDFromVisual(was.visual) == visual.visualid) return true;
+    Window root = 0, parent = 0, *list = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(d, w, &root, &parent, &list, &count)) return false;
+    std::vector<Window> children(list, list + count);  // bottom to top
+    if (list) XFree(list);
+
+    // A top-level window that a window manager framed comes back on the root,
+    // where it first was; the manager frames it again when it is mapped.
+    int x = was.x, y = was.y;
+    Window above = None;
+    if (entry->topLevel && parent != Root()) {
+        Window child;
+        XTranslateCoordinates(d, w, Root(), 0, 0, &x, &y, &child);
+        parent = Root();
+    } else if (Window grandparent; XQueryTree(d, parent, &root, &grandparent, &list, &count)) {
+        // The sibling just above it keeps it in its place in the stacking order.
+        for (unsigned i = 0; i + 1 < count; ++i)
+            if (list[i] == w) above = list[i + 1];
+        if (list) XFree(list);
+    }
+
+    XSetWindowAttributes attributes{};
+    attributes.colormap = colormap;
+    attributes.border_pixel = 0;
+    attributes.event_mask = was.your_event_mask;
+    attributes.do_not_propagate_mask = was.do_not_propagate_mask;
+    attributes.override_redirect = was.override_redirect;
+    attributes.bit_gravity = was.bit_gravity;
+    attributes.win_gravity = was.win_gravity;
+    attributes.backing_store = was.backing_store;
+    attributes.save_under = was.save_under;
+    unsigned long mask = CWColormap | CWBorderPixel | CWEventMask | CWDontPropagate | CWOverrideRedirect |
+                         CWBitGravity | CWWinGravity | CWBackingStore | CWSaveUnder;
+    if (entry->hasBackground) {
+        attributes.background_pixel = entry->background;
+        mask |= CWBackPixel;
+    } else {
+        attributes.background_pixmap = None;
+        mask |= CWBackPixmap;
+    }
+    auto make = [&](Window under, int wx, int wy, unsigned width, unsigned height, unsigned long eventMask) {
+        attributes.event_mask = eventMask;
+        return XCreateWindow(d, under, wx, wy, width, height, 0, visual.depth, InputOutput, visual.visual, mask,
+                             &attributes);
+    };
+    // Once the window is gone there is no way back: first a stand-in that
+    // shows the server takes this visual, colormap and attributes here.
+    XDestroyWindow(d, make(parent, 0, 0, 1, 1, NoEventMask));
+    if (trap.Failed()) return false;
+
+    std::vector<Property> properties = PropertiesOf(w);
+    // The children wait in the parent, where they are seen, while the window
+    // is made again; then they go back in their order (each goes on top).
+    std::vector<XPoint> places;
+    for (Window child : children) {
+        XWindowAttributes ca{};
+        XGetWindowAttributes(d, child, &ca);
+        places.push_back({static_cast<short>(ca.x), static_cast<short>(ca.y)});
+        XReparentWindow(d, child, parent, x + ca.x, y + ca.y);
+    }
+    XSelectInput(d, w, NoEventMask);  // its end is no news to the event loop
+    XDestroyWindow(d, w);
+    XID (*allocate)(::Display*) = reinterpret_cast<_XPrivDisplay>(d)->resource_alloc;
+    reusedId = w;
+    reinterpret_cast<_XPrivDisplay>(d)->resource_alloc = HandOutReusedId;
+    Window made = make(parent, x, y, static_cast<unsigned>(was.width), static_cast<unsigned>(was.height),
+                       was.your_event_mask);
+    reinterpret_cast<_XPrivDisplay>(d)->resource_alloc = allocate;
+    reusedId = 0;
+    for (const Property& p : properties)
+        XChangeProperty(d, made, p.name, p.type, p.format, PropModeReplace, p.data.data(), static_cast<int>(p.count));
+    for (size_t i = 0; i < children.size(); ++i) XReparentWindow(d, children[i], made, places[i].x, places[i].y);
+    if (above != None) {
+        XWindowChanges changes{};
+        changes.sibling = above;
+        changes.stack_mode = Below;
+        XConfigureWindow(d, made, CWSibling | CWStackMode, &changes);
+    }
+    ApplyPointer(hWnd);
+    if (was.map_state != IsUnmapped) XMapWindow(d, made);
+    ForgetInputFocusGiven(hWnd);
+    return !trap.Failed() && made == w;
+}
+
 void Forget(HWND hWnd) {
     windows.erase(hWnd);
     KillTimersOf(hWnd);

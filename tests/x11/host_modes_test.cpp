@@ -6,7 +6,10 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <fstream>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "assets/assets.h"
 #include "tests/x11/host_x11.h"
@@ -192,6 +195,51 @@ TEST_F(Modes, SettingsShowsTheInformationPictureInAFixedWhiteDialogInTheMiddle) 
     ASSERT_TRUE(shot.ok());
     EXPECT_EQ(shot.Count(649, 0, 650, 241, [](Rgb c) { return !IsWhite(c); }), 0) << "the white strip";
     EXPECT_TRUE(p->Running());
+}
+
+// "/P" and "/C" draw no GL: every window they make has the screen's default
+// visual, and the process never loads a GL driver (Mesa's GLX vendor library
+// and its DRI or Gallium driver).
+TEST_F(Modes, ThePreviewAndTheDialogUseTheDefaultVisualAndLoadNoGlDriver) {
+    const VisualID plain = XVisualIDFromVisual(DefaultVisual(d, DefaultScreen(d)));
+    auto visualOf = [&](Window w) {
+        XWindowAttributes a{};
+        XGetWindowAttributes(d, w, &a);
+        return XVisualIDFromVisual(a.visual);
+    };
+    Window host = MakePreviewWindow(d, 40, 40, 180, 140);
+    for (std::string mode : {"/P " + std::to_string(host), std::string("/C")}) {
+        SCOPED_TRACE(mode);
+        auto p = Start({mode});
+        Window shown = 0;
+        if (mode == "/C") {
+            shown = WaitForShownCaption();
+        } else {
+            WaitFor(
+                [&] {
+                    auto cards = Children(d, host);
+                    shown = cards.size() == 1 && Viewable(d, cards[0]) ? cards[0] : 0;
+                    return shown != 0;
+                },
+                kPatienceMs);
+        }
+        ASSERT_NE(shown, 0u) << p->Stderr();
+
+        std::vector<Window> ours = {shown};
+        for (Window form : TopLevelsTitled(d, kCaption)) ours.push_back(form);
+        for (size_t i = 0; i < ours.size(); ++i)
+            for (Window child : Children(d, ours[i])) ours.push_back(child);
+        for (Window w : ours) EXPECT_EQ(visualOf(w), plain) << "window 0x" << std::hex << w;
+
+        std::ifstream maps("/proc/" + std::to_string(p->pid()) + "/maps");
+        std::string line, gl;
+        while (std::getline(maps, line))
+            if (line.find("libGLX_mesa") != std::string::npos || line.find("_dri.so") != std::string::npos ||
+                line.find("libgallium") != std::string::npos)
+                gl += line + "\n";
+        EXPECT_EQ(gl, "");
+        EXPECT_TRUE(p->Running());
+    }
 }
 
 TEST_F(Modes, ClosingTheDialogEndsTheProcess) {

@@ -3,6 +3,9 @@
 
 #include <GL/gl.h>
 
+#include <string>
+#include <vector>
+
 namespace platformtest {
 namespace {
 
@@ -22,15 +25,114 @@ PIXELFORMATDESCRIPTOR ViewerRequest() {
 
 class Gl : public LayerTest {};
 
-TEST_F(Gl, OurWindowsAreMadeWithADoubleBufferedTrueColourGlxVisual) {
+VisualID VisualOf(Window w) {
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(Other(), w, &attributes);
+    return XVisualIDFromVisual(attributes.visual);
+}
+
+struct Seen {
+    Window parent = 0;
+    std::vector<Window> children;  // bottom to top
+    std::vector<XWindowAttributes> childAttributes;
+    XWindowAttributes attributes{};
+    long eventMask = 0;  // ours, as our connection selected it
+    std::string property;
+};
+
+Seen Look(Window w) {
+    Seen s;
+    Window root, *list = nullptr;
+    unsigned count = 0;
+    XQueryTree(Other(), w, &root, &s.parent, &list, &count);
+    s.children.assign(list, list + count);
+    if (list) XFree(list);
+    for (Window c : s.children) {
+        XWindowAttributes a{};
+        XGetWindowAttributes(Other(), c, &a);
+        s.childAttributes.push_back(a);
+    }
+    XGetWindowAttributes(Other(), w, &s.attributes);
+    XWindowAttributes ours{};
+    XGetWindowAttributes(x11::Dpy(), w, &ours);
+    s.eventMask = ours.your_event_mask;
+    char* name = nullptr;
+    if (XFetchName(Other(), w, &name) && name) {
+        s.property = name;
+        XFree(name);
+    }
+    return s;
+}
+
+// Windows that draw no GL keep the default visual, so a program of only such
+// windows never needs GLX. The window that gets a pixel format is made again
+// with the GL visual: the same id, in the same place among the same
+// siblings, with the same children, attributes, properties and procedure.
+TEST_F(Gl, WindowsHaveTheDefaultVisualUntilAPixelFormatRemakesOneWithTheGlVisual) {
     ASSERT_TRUE(x11::HaveGlx());
-    const XVisualInfo& visual = x11::WindowVisual();
-    EXPECT_EQ(visual.c_class, TrueColor);
-    EXPECT_EQ(visual.depth, 24);
-    HWND form = Make(0, 0, 0, 10, 10);
-    XWindowAttributes attributes;
-    XGetWindowAttributes(Other(), static_cast<Window>(form), &attributes);
-    EXPECT_EQ(XVisualIDFromVisual(attributes.visual), visual.visualid);
+    ASSERT_NE(x11::GlVisual(), nullptr);
+    const VisualID plain = XVisualIDFromVisual(DefaultVisual(Other(), DefaultScreen(Other())));
+    EXPECT_EQ(x11::WindowVisual().visualid, plain);
+    ASSERT_NE(x11::GlVisual()->visualid, plain) << "the server's GL visual is its default one: nothing to tell apart";
+
+    HWND form = Make(0, 0, 0, 200, 150);
+    HWND below = Make(form, 0, 0, 20, 20);
+    HWND picture = Make(form, 10, 20, 64, 48);
+    HWND above = Make(form, 30, 30, 20, 20);
+    HWND hidden = Make(picture, 5, 6, 10, 10);
+    HWND shown = Make(picture, 7, 8, 12, 14);
+    MapAndWait(form);
+    for (HWND w : {below, picture, above, shown}) XMapWindow(x11::Dpy(), static_cast<Window>(w));
+    XStoreName(x11::Dpy(), static_cast<Window>(picture), "a property of the picture");
+    XSync(x11::Dpy(), False);
+    for (HWND w : {form, below, picture, above, hidden, shown}) EXPECT_EQ(VisualOf(static_cast<Window>(w)), plain);
+    LONG procedure = GetWindowLongA(picture, GWL_WNDPROC);
+    PumpPending();
+    Seen before = Look(static_cast<Window>(picture));
+    Seen formBefore = Look(static_cast<Window>(form));
+
+    PIXELFORMATDESCRIPTOR request = ViewerRequest();
+    int format = ChoosePixelFormat(picture, &request);
+    ASSERT_GT(format, 0);
+    EXPECT_EQ(VisualOf(static_cast<Window>(picture)), plain) << "choosing changes nothing";
+    ASSERT_EQ(SetPixelFormat(picture, format, &request), 1);
+    XSync(x11::Dpy(), False);
+
+    EXPECT_EQ(VisualOf(static_cast<Window>(picture)), x11::GlVisual()->visualid);
+    for (HWND w : {form, below, above, hidden, shown}) EXPECT_EQ(VisualOf(static_cast<Window>(w)), plain);
+    Seen after = Look(static_cast<Window>(picture));
+    EXPECT_EQ(after.parent, static_cast<Window>(form));
+    EXPECT_EQ(Look(static_cast<Window>(form)).children, formBefore.children) << "its place among its siblings";
+    EXPECT_EQ(after.children, before.children);
+    ASSERT_EQ(after.childAttributes.size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(after.childAttributes[i].x, before.childAttributes[i].x);
+        EXPECT_EQ(after.childAttributes[i].y, before.childAttributes[i].y);
+        EXPECT_EQ(after.childAttributes[i].map_state, before.childAttributes[i].map_state);
+    }
+    EXPECT_EQ(after.childAttributes[1].map_state, IsViewable);
+    EXPECT_EQ(after.attributes.x, 10);
+    EXPECT_EQ(after.attributes.y, 20);
+    EXPECT_EQ(after.attributes.width, 64);
+    EXPECT_EQ(after.attributes.height, 48);
+    EXPECT_EQ(after.attributes.map_state, IsViewable);
+    EXPECT_EQ(after.eventMask, before.eventMask);
+    EXPECT_NE(after.eventMask, 0);
+    EXPECT_EQ(after.property, "a property of the picture");
+    EXPECT_EQ(GetWindowLongA(picture, GWL_WNDPROC), procedure);
+
+    // It is still one of ours, painted when it shows; the end of the window
+    // it replaced is no news.
+    Recorded().clear();
+    auto painted = [&] {
+        for (const Message& m : RecordedOf(WM_PAINT))
+            if (m.hWnd == picture) return true;
+        return false;
+    };
+    EXPECT_TRUE(PumpUntil(painted, 2000));
+    PumpPending();
+    EXPECT_TRUE(RecordedOf(WM_DESTROY).empty());
+    EXPECT_TRUE(x11::IsOurs(picture));
 }
 
 TEST_F(Gl, TheViewersRequestGetsAFormatAContextThatWorksAndCountedFrames) {
