@@ -358,7 +358,11 @@ TEST_F(ProcessEnd, EndStopsAtOnceWithNoDestructorOrHandlerAndSendsWhatWasDrawn) 
     std::string err = child.Stderr();
     for (const char* marker : {"destructor ran", "atexit ran", "after the loop", "unload ran", "terminate ran"})
         EXPECT_EQ(err.find(marker), std::string::npos) << marker << " in: " << err;
-    EXPECT_EQ(LongProperty(DefaultRootWindow(o), "_VELMORA_TEST_SENT", XA_CARDINAL), std::vector<long>{1});
+    // What the child wrote before it went may still wait in its socket when
+    // our request is served: the server reads the two clients in its own order.
+    EXPECT_TRUE(testsupport::WaitFor(
+        [&] { return LongProperty(DefaultRootWindow(o), "_VELMORA_TEST_SENT", XA_CARDINAL) == std::vector<long>{1}; },
+        5000));
 }
 
 TEST_F(ProcessEnd, WithoutADisplayTheTextGoesToStandardError) {
