@@ -205,12 +205,22 @@ void PasswordDialog::Layout() {
     height_ = height;
     if (!window_) return;
     x11::ErrorTrap trap;
+    SetNormalHints();
+    XResizeWindow(display_, window_, static_cast<unsigned>(width_), static_cast<unsigned>(height_));
+}
+
+// Where the dialog goes and that its size is fixed: the position that centres
+// it, with centre gravity so that a window manager centres its frame there
+// too, and a least size equal to the largest.
+void PasswordDialog::SetNormalHints() {
     XSizeHints size{};
-    size.flags = PMinSize | PMaxSize;
+    size.flags = USPosition | PMinSize | PMaxSize | PWinGravity;
+    size.x = x_;
+    size.y = y_;
     size.min_width = size.max_width = width_;
     size.min_height = size.max_height = height_;
+    size.win_gravity = CenterGravity;
     XSetWMNormalHints(display_, window_, &size);
-    XResizeWindow(display_, window_, static_cast<unsigned>(width_), static_cast<unsigned>(height_));
 }
 
 int PasswordDialog::TextWidth(std::string_view utf8) const {
@@ -312,13 +322,9 @@ void PasswordDialog::CreateWindow(HWND ownerHandle) {
     hints.flags = InputHint;
     hints.input = True;
     XSetWMHints(display_, window_, &hints);
-    XSizeHints size{};
-    size.flags = USPosition | PMinSize | PMaxSize;
-    size.x = x;
-    size.y = y;
-    size.min_width = size.max_width = width_;
-    size.min_height = size.max_height = height_;
-    XSetWMNormalHints(display_, window_, &size);
+    x_ = x;
+    y_ = y;
+    SetNormalHints();
     deleteWindow_ = x11::AtomOf("WM_DELETE_WINDOW");
     XSetWMProtocols(display_, window_, &deleteWindow_, 1);
     Atom dialogType = x11::AtomOf("_NET_WM_WINDOW_TYPE_DIALOG");

@@ -119,6 +119,7 @@ private:
 
     void CreateWindow(HWND owner);
     void Layout();
+    void SetNormalHints();
     void Wrap(std::string_view text);
     int TextWidth(std::string_view utf8) const;
     void Handle(XEvent& event);
@@ -141,6 +142,7 @@ private:
     size_t focus_ = 0;
     std::string message_;
     std::vector<std::string> lines_;  // of the messages, as drawn
+    int x_ = 0, y_ = 0;  // where it was placed, on the root
     int width_ = 0, height_ = 0;
     int pressed_ = -1;  // 0 OK, 1 Cancel while the mouse button is held on it
     Outcome outcome_ = Outcome::Open;

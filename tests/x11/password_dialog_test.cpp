@@ -4,6 +4,7 @@
 // of the test.
 #include <gtest/gtest.h>  // before Xlib, whose macros it would trip over
 #include <X11/extensions/XTest.h>
+#include <X11/Xatom.h>
 #include <X11/keysym.h>
 #include <stdlib.h>
 #include <signal.h>
@@ -138,6 +139,20 @@ protected:
         XSync(d, False);
         return result == GrabSuccess;
     }
+    // The window manager is told where the dialog is and that its size is fixed.
+    void ExpectFixedSizeAt(Window dialog, const hosttest::Geometry& g) {
+        XSizeHints hints{};
+        long supplied = 0;
+        ASSERT_TRUE(XGetWMNormalHints(d, dialog, &hints, &supplied));
+        EXPECT_TRUE(hints.flags & (USPosition | PPosition));
+        EXPECT_EQ(hints.x, g.x);
+        EXPECT_EQ(hints.y, g.y);
+        ASSERT_EQ(hints.flags & (PMinSize | PMaxSize), PMinSize | PMaxSize);
+        EXPECT_EQ(hints.min_width, g.width);
+        EXPECT_EQ(hints.max_width, g.width);
+        EXPECT_EQ(hints.min_height, g.height);
+        EXPECT_EQ(hints.max_height, g.height);
+    }
     // Pixels of the dialog in its message colour: a message is shown.
     long MessagePixels(Window dialog) {
         auto g = hosttest::GeometryOf(d, dialog);
@@ -218,22 +233,42 @@ TEST_F(PasswordDialog, CancelEscapeOrTheCloseBoxChangeNothing) {
     }
 }
 
-TEST_F(PasswordDialog, IsOwnedByTheTopLevelWindowOfTheGivenWindow) {
+TEST_F(PasswordDialog, IsAFixedSizeDialogCentredOverTheTopLevelWindowOfItsOwner) {
     Window owner = hosttest::MakePreviewWindow(d, 100, 80, 600, 400);
     Window inside = XCreateSimpleWindow(d, owner, 10, 10, 100, 100, 0, 0, 0);
     XMapWindow(d, inside);
     XSync(d, False);
-    testsupport::Process program(testsupport::Args({"/A", std::to_string(inside)}), env);
-    Window dialog = Dialog(kChangeTitle);
-    ASSERT_NE(dialog, 0u) << program.Stderr();
-    Window transientFor = 0;
-    EXPECT_TRUE(XGetTransientForHint(d, dialog, &transientFor));
-    EXPECT_EQ(transientFor, owner);
-    auto g = hosttest::GeometryOf(d, dialog);
-    EXPECT_NEAR(g.x + g.width / 2, 100 + 300, 2) << "centred over its owner";
-    EXPECT_NEAR(g.y + g.height / 2, 80 + 200, 2);
-    Tap(XK_Escape);
-    EXPECT_TRUE(program.Wait(20000));
+    struct Case {
+        const char* what;
+        Window given, transientFor;
+        int centreX, centreY;
+    } cases[] = {
+        {"a window inside a top-level window", inside, owner, 100 + 300, 80 + 200},
+        {"a number that names no window", 5678, 0, 1024 / 2, 768 / 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::Process program(testsupport::Args({"/A", std::to_string(c.given)}), env);
+        Window dialog = Dialog(kChangeTitle);
+        ASSERT_NE(dialog, 0u) << program.Stderr();
+        Window transientFor = 0;
+        XGetTransientForHint(d, dialog, &transientFor);
+        EXPECT_EQ(transientFor, c.transientFor);
+        auto g = hosttest::GeometryOf(d, dialog);
+        EXPECT_NEAR(g.x + g.width / 2, c.centreX, 2);
+        EXPECT_NEAR(g.y + g.height / 2, c.centreY, 2);
+        ExpectFixedSizeAt(dialog, g);
+        Atom type = XInternAtom(d, "_NET_WM_WINDOW_TYPE", False), got = None;
+        int format;
+        unsigned long count, after;
+        unsigned char* data = nullptr;
+        XGetWindowProperty(d, dialog, type, 0, 1, False, XA_ATOM, &got, &format, &count, &after, &data);
+        ASSERT_EQ(count, 1u);
+        EXPECT_EQ(*reinterpret_cast<Atom*>(data), XInternAtom(d, "_NET_WM_WINDOW_TYPE_DIALOG", False));
+        XFree(data);
+        Tap(XK_Escape);
+        EXPECT_TRUE(program.Wait(20000));
+    }
 }
 
 TEST_F(PasswordDialog, ShowsOneBulletPerCharacterNeverTheCharacters) {
@@ -398,6 +433,7 @@ TEST_F(PasswordDialog, SaysSoWhileAnotherProgramHoldsTheKeyboard) {
     EXPECT_TRUE(testsupport::WaitFor([&] { return MessagePixels(dialog) > 0; }, 10000))
         << "the dialog pretends the keys are safe";
     EXPECT_GT(hosttest::GeometryOf(d, dialog).height, heightBefore) << "the dialog has no room for what it says";
+    ExpectFixedSizeAt(dialog, hosttest::GeometryOf(d, dialog));
 
     XUngrabKeyboard(d, CurrentTime);
     XSync(d, False);
