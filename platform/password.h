@@ -37,11 +37,44 @@ bool CheckScreenSavePassword(std::string_view password);
 // nothing could be stored; the old password then stays as it was.
 bool SetScreenSavePassword(std::string_view password);
 
-enum class PasswordChange { Changed, WrongOldPassword, Mismatch, NotStored };
-// The change as the dialog makes it: the old password must match (it is not
-// looked at when none is set), the new one and its confirmation must be the
+// The stored password as it was when it was read: none, a hash, or
+// something that cannot be read (a password then counts as set, and nothing
+// matches it). Two readings are equal when nothing was stored in between.
+class StoredPassword {
+public:
+    enum class State { NotSet, Set, Unreadable };
+    static StoredPassword Read();
+
+    State state() const { return state_; }
+    // When Unreadable: what is in the way, the password file itself or, when
+    // that is what is refused, its folder.
+    const std::string& Unreadable() const { return unreadable_; }
+    bool operator==(const StoredPassword&) const = default;
+
+private:
+    friend struct PasswordFile;  // password_store.cpp reads and writes it
+    State state_ = State::NotSet;
+    std::string hash_;
+    std::string unreadable_;
+};
+
+enum class PasswordChange {
+    Changed,
+    WrongOldPassword,
+    Mismatch,
+    NotStored,
+    ChangedMeanwhile,  // what is stored is no longer what the dialog was opened for
+    Unreadable,        // the stored password cannot be read, so it cannot be changed
+};
+// The change as the dialog makes it, against the stored password it was
+// opened for (`seen`). Reading what is stored, checking and writing are one
+// step under a lock on the password's folder, so of two changes at once one
+// finds the other's work. When what is stored is no longer `seen`, nothing
+// is written, `seen` becomes what is stored now and the answer is
+// ChangedMeanwhile. Otherwise the old password must match (it is not looked
+// at when none is set) and the new one and its confirmation must be the
 // same. Anything but Changed leaves the stored password as it was.
-PasswordChange ChangeScreenSavePassword(std::string_view oldPassword, std::string_view newPassword,
-                                        std::string_view confirmation);
+PasswordChange ChangeScreenSavePassword(StoredPassword& seen, std::string_view oldPassword,
+                                        std::string_view newPassword, std::string_view confirmation);
 
 }  // namespace platform

@@ -3,6 +3,7 @@
 #include <crypt.h>
 #include <fcntl.h>
 #include <string.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -71,25 +72,6 @@ bool SameText(const std::string& a, const std::string& b) {
     return difference == 0;
 }
 
-enum class Stored { None, Hash, Unreadable };
-
-// The stored hash. A link, something that is not a plain file of ours, a
-// file with more than a hash in it, or a folder that is not private is
-// "unreadable": a password is set, and nothing matches it. A named pipe in
-// the file's place is refused without waiting for a writer.
-Stored ReadStoredHash(std::string& hash) {
-    FolderFd folder = OpenPasswordFolder(kExistingFolder);
-    if (!folder) return errno == ENOENT ? Stored::None : Stored::Unreadable;
-    FileFd fd = OpenOwnFile(folder.get(), kFileName, O_RDONLY);
-    if (!fd) return errno == ENOENT ? Stored::None : Stored::Unreadable;
-    char text[kLargestHash + 1];
-    ssize_t length = read(fd.get(), text, sizeof text);
-    if (length <= 0 || static_cast<size_t>(length) > kLargestHash) return Stored::Unreadable;
-    hash.assign(text, static_cast<size_t>(length));
-    while (!hash.empty() && (hash.back() == '\n' || hash.back() == '\r')) hash.pop_back();
-    return hash.empty() ? Stored::Unreadable : Stored::Hash;
-}
-
 bool WriteAll(int fd, const std::string& text) {
     size_t done = 0;
     while (done < text.size()) {
@@ -121,49 +103,136 @@ bool ReplaceFile(int folder, const std::string& text) {
 
 }  // namespace
 
+// The password's folder and the files in it. Everything is read and written
+// relative to the folder once it is open, so nothing can be steered elsewhere
+// half-way.
+struct PasswordFile {
+    // The stored password in an open folder. A link, something that is not
+    // a plain file of ours, or a file with more than a hash in it cannot be
+    // read: a password is set, and nothing matches it. A named pipe in the
+    // file's place is refused without waiting for a writer.
+    static StoredPassword Read(int folder) {
+        StoredPassword stored;
+        FileFd fd = OpenOwnFile(folder, kFileName, O_RDONLY);
+        if (!fd && errno == ENOENT) return stored;
+        char text[kLargestHash + 1];
+        ssize_t length = fd ? read(fd.get(), text, sizeof text) : -1;
+        if (length > 0 && static_cast<size_t>(length) <= kLargestHash) {
+            stored.hash_.assign(text, static_cast<size_t>(length));
+            while (!stored.hash_.empty() && (stored.hash_.back() == '\n' || stored.hash_.back() == '\r')) {
+                stored.hash_.pop_back();
+            }
+        }
+        // Only a hash of the kind written here counts as a password ("$id$",
+        // which libcrypt can check against); any two letters would pass for
+        // an old DES salt.
+        if (stored.hash_.starts_with('$') && crypt_checksalt(stored.hash_.c_str()) == CRYPT_SALT_OK) {
+            stored.state_ = StoredPassword::State::Set;
+        } else {
+            stored.state_ = StoredPassword::State::Unreadable;
+            stored.hash_.clear();
+            stored.unreadable_ = ScreenSavePasswordFile();
+        }
+        return stored;
+    }
+
+    // A folder that is there but is no private folder of ours is in the way
+    // as well: what it holds may be anybody's.
+    static StoredPassword Unusable(const std::string& folder) {
+        StoredPassword stored;
+        stored.state_ = StoredPassword::State::Unreadable;
+        stored.unreadable_ = folder;
+        return stored;
+    }
+
+    static bool Matches(const StoredPassword& stored, std::string_view password) {
+        switch (stored.state_) {
+            case StoredPassword::State::NotSet: return true;
+            case StoredPassword::State::Unreadable: return false;
+            case StoredPassword::State::Set: break;
+        }
+        auto hash = Hash(password, stored.hash_.c_str());
+        return hash && SameText(*hash, stored.hash_);
+    }
+
+    // A fresh salted hash in place of what is stored; the empty password
+    // removes the file.
+    static bool Store(int folder, std::string_view password) {
+        if (password.empty()) {
+            bool removed = unlinkat(folder, kFileName, 0) == 0 || errno == ENOENT;
+            fsync(folder);
+            return removed;
+        }
+        char salt[CRYPT_GENSALT_OUTPUT_SIZE];
+        // No random bytes given: libcrypt takes them from the system itself.
+        if (!crypt_gensalt_rn("$y$", 0, nullptr, 0, salt, sizeof salt) || salt[0] == '*') return false;
+        auto hash = Hash(password, salt);
+        return hash && ReplaceFile(folder, *hash + "\n");
+    }
+};
+
+namespace {
+
+// Held while what is stored is read, checked and replaced as one step: an
+// flock on the password's folder itself (the password file is replaced, not
+// written, so it cannot carry the lock, and a lock file of its own would be
+// one more thing to plant). Another holder is waited for a few seconds at
+// most; it only ever holds it for one hash. Closing the folder lets go.
+bool LockFolder(int folder) {
+    for (int tries = 0; tries < 500; ++tries) {
+        if (flock(folder, LOCK_EX | LOCK_NB) == 0) return true;
+        if (errno != EWOULDBLOCK && errno != EINTR) return false;
+        usleep(10000);
+    }
+    return false;
+}
+
+}  // namespace
+
 std::string ScreenSavePasswordFile() {
     std::string folder = PasswordFolder();
     return folder.empty() ? "" : folder + "/" + kFileName;
 }
 
-bool ScreenSavePasswordSet() {
-    std::string hash;
-    bool set = ReadStoredHash(hash) != Stored::None;
-    explicit_bzero(hash.data(), hash.size());
-    return set;
+StoredPassword StoredPassword::Read() {
+    FolderFd folder = OpenPasswordFolder(kExistingFolder);
+    if (!folder) return errno == ENOENT ? StoredPassword() : PasswordFile::Unusable(PasswordFolder());
+    return PasswordFile::Read(folder.get());
 }
 
+bool ScreenSavePasswordSet() { return StoredPassword::Read().state() != StoredPassword::State::NotSet; }
+
 bool CheckScreenSavePassword(std::string_view password) {
-    std::string stored;
-    switch (ReadStoredHash(stored)) {
-        case Stored::None: return true;
-        case Stored::Unreadable: return false;
-        case Stored::Hash: break;
-    }
-    auto hash = Hash(password, stored.c_str());
-    return hash && SameText(*hash, stored);
+    return PasswordFile::Matches(StoredPassword::Read(), password);
 }
 
 bool SetScreenSavePassword(std::string_view password) {
     FolderFd folder = OpenPasswordFolder(kMakeFolder);
     if (!folder) return false;
-    if (password.empty()) {
-        bool removed = unlinkat(folder.get(), kFileName, 0) == 0 || errno == ENOENT;
-        fsync(folder.get());
-        return removed;
-    }
-    char salt[CRYPT_GENSALT_OUTPUT_SIZE];
-    // No random bytes given: libcrypt takes them from the system itself.
-    if (!crypt_gensalt_rn("$y$", 0, nullptr, 0, salt, sizeof salt) || salt[0] == '*') return false;
-    auto hash = Hash(password, salt);
-    return hash && ReplaceFile(folder.get(), *hash + "\n");
+    return LockFolder(folder.get()) && PasswordFile::Store(folder.get(), password);
 }
 
-PasswordChange ChangeScreenSavePassword(std::string_view oldPassword, std::string_view newPassword,
-                                        std::string_view confirmation) {
-    if (ScreenSavePasswordSet() && !CheckScreenSavePassword(oldPassword)) return PasswordChange::WrongOldPassword;
+PasswordChange ChangeScreenSavePassword(StoredPassword& seen, std::string_view oldPassword,
+                                        std::string_view newPassword, std::string_view confirmation) {
+    FolderFd folder = OpenPasswordFolder(kMakeFolder);
+    if (!folder) {
+        // Only what is in the way can keep the folder from being made.
+        StoredPassword now = StoredPassword::Read();
+        if (now == seen) return now.state() == StoredPassword::State::Unreadable ? PasswordChange::Unreadable
+                                                                                 : PasswordChange::NotStored;
+        seen = now;
+        return PasswordChange::ChangedMeanwhile;
+    }
+    if (!LockFolder(folder.get())) return PasswordChange::NotStored;
+    StoredPassword now = PasswordFile::Read(folder.get());
+    if (now != seen) {
+        seen = now;
+        return PasswordChange::ChangedMeanwhile;
+    }
+    if (now.state() == StoredPassword::State::Unreadable) return PasswordChange::Unreadable;
+    if (!PasswordFile::Matches(now, oldPassword)) return PasswordChange::WrongOldPassword;
     if (newPassword != confirmation) return PasswordChange::Mismatch;
-    return SetScreenSavePassword(newPassword) ? PasswordChange::Changed : PasswordChange::NotStored;
+    return PasswordFile::Store(folder.get(), newPassword) ? PasswordChange::Changed : PasswordChange::NotStored;
 }
 
 }  // namespace platform

@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/password.h"
 #include "tests/support/xvfb.h"
@@ -139,7 +142,8 @@ protected:
     void Run(const ChangeCase& c) {
         ASSERT_TRUE(SetScreenSavePassword(c.before));
         std::string fileBefore = Contents();
-        EXPECT_EQ(ChangeScreenSavePassword(c.oldPassword, c.newPassword, c.confirmation), c.outcome) << c.what;
+        StoredPassword seen = StoredPassword::Read();
+        EXPECT_EQ(ChangeScreenSavePassword(seen, c.oldPassword, c.newPassword, c.confirmation), c.outcome) << c.what;
         EXPECT_EQ(ScreenSavePasswordSet(), *c.after != '\0') << c.what;
         if (*c.after) {
             EXPECT_TRUE(CheckScreenSavePassword(c.after)) << c.what;
@@ -172,7 +176,7 @@ TEST_F(PasswordChangeTable, AWrongOldPasswordOrAMismatchChangesNothing) {
     for (const ChangeCase& c : cases) Run(c);
 }
 
-TEST_F(PasswordStore, AFileThatHoldsNoHashOfOursMatchesNothing) {
+TEST_F(PasswordStore, AFileThatCannotBeReadMatchesNothingChangesNothingAndIsNamed) {
     // Make a real hash to plant behind a link.
     ASSERT_TRUE(SetScreenSavePassword("s3cret"));
     std::string hash = Contents();
@@ -182,21 +186,136 @@ TEST_F(PasswordStore, AFileThatHoldsNoHashOfOursMatchesNothing) {
     struct Case {
         const char* what;
         std::function<void()> make;
+        bool folderInTheWay = false;
     } cases[] = {
         {"garbage", [&] { std::ofstream(File()) << "not a hash\n"; }},
         {"empty", [&] { std::ofstream{File()}; }},
         {"a folder", [&] { fs::create_directory(File()); }},
         {"a link to a hash", [&] { fs::create_symlink(elsewhere, File()); }},
         {"too long", [&] { std::ofstream(File()) << hash << std::string(1000, 'x'); }},
+        {"100 MB", [&] { std::ofstream(File()) << hash; fs::resize_file(File(), 100 << 20); }},
+        {"a hash of someone else's", [&] {
+             std::ofstream(File()) << hash;
+             ASSERT_EQ(chown(File().c_str(), 65534, 65534), 0);
+         }},
+        {"a named pipe", [&] { ASSERT_EQ(mkfifo(File().c_str(), 0600), 0); }},
+        {"a folder open to others", [&] {
+             std::ofstream(File()) << hash;
+             ASSERT_EQ(chmod(Folder().c_str(), 0777), 0);
+         }, true},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        chmod(Folder().c_str(), 0700);
         fs::remove_all(File());
         c.make();
-        EXPECT_TRUE(ScreenSavePasswordSet()) << c.what;
-        EXPECT_FALSE(CheckScreenSavePassword("s3cret")) << c.what;
-        EXPECT_FALSE(CheckScreenSavePassword("")) << c.what;
-        EXPECT_FALSE(CheckScreenSavePassword("not a hash")) << c.what;
+        struct stat before {};
+        lstat(File().c_str(), &before);
+
+        StoredPassword seen = StoredPassword::Read();
+        EXPECT_EQ(seen.state(), StoredPassword::State::Unreadable);
+        EXPECT_EQ(seen.Unreadable(), c.folderInTheWay ? Folder() : File()) << "what to remove to start again";
+        EXPECT_TRUE(ScreenSavePasswordSet());
+        for (const char* answer : {"s3cret", "", "not a hash"}) EXPECT_FALSE(CheckScreenSavePassword(answer)) << answer;
+        EXPECT_EQ(ChangeScreenSavePassword(seen, "s3cret", "new1", "new1"), PasswordChange::Unreadable);
+        struct stat after {};
+        lstat(File().c_str(), &after);
+        EXPECT_EQ(after.st_ino, before.st_ino) << "it was replaced";
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_EQ(after.st_size, before.st_size);
     }
+}
+
+TEST_F(PasswordStore, AChangeFindsWhatWasStoredSinceItsDialogOpenedAndWritesNothing) {
+    ASSERT_TRUE(SetScreenSavePassword("mine1"));
+    const std::string mine = Contents();
+    struct Case {
+        const char* what;
+        const char* whenOpened;    // "" = none
+        std::function<void()> meanwhile;
+        StoredPassword::State now;
+    } cases[] = {
+        {"a first password set by another", "", [] { SetScreenSavePassword("other1"); }, StoredPassword::State::Set},
+        {"the password changed by another", "mine1", [] { SetScreenSavePassword("other1"); },
+         StoredPassword::State::Set},
+        {"the password removed by another", "mine1", [] { SetScreenSavePassword(""); },
+         StoredPassword::State::NotSet},
+        {"garbage written by another", "mine1", [&] { std::ofstream(File()) << "garbage\n"; },
+         StoredPassword::State::Unreadable},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(SetScreenSavePassword(c.whenOpened));
+        StoredPassword seen = StoredPassword::Read();
+        c.meanwhile();
+        const std::string stored = Contents();
+        // Whatever the dialog holds, the old password of when it opened included.
+        EXPECT_EQ(ChangeScreenSavePassword(seen, c.whenOpened, "new1", "new1"), PasswordChange::ChangedMeanwhile);
+        EXPECT_EQ(Contents(), stored) << "written over without knowing it";
+        EXPECT_EQ(seen.state(), c.now);
+        EXPECT_TRUE(seen == StoredPassword::Read()) << "the dialog is not told what is stored now";
+        if (c.now != StoredPassword::State::Unreadable) {
+            // Asked again with the right fields, it goes through.
+            const char* old = c.now == StoredPassword::State::Set ? "other1" : "";
+            EXPECT_EQ(ChangeScreenSavePassword(seen, old, "new1", "new1"), PasswordChange::Changed);
+            EXPECT_TRUE(CheckScreenSavePassword("new1"));
+        }
+    }
+}
+
+TEST_F(PasswordStore, OfManyFirstPasswordsConfirmedAtOnceOneIsStoredAndTheOthersAreAskedForIt) {
+    constexpr int kDialogs = 8;
+    // Each child is a dialog opened with no password set; all confirm at the
+    // moment the test closes `go`, and say their outcome on `answers`.
+    int go[2], answers[2];
+    ASSERT_EQ(pipe(go), 0);
+    ASSERT_EQ(pipe(answers), 0);
+    auto readAll = [](int fd, char* into, size_t size) {
+        size_t done = 0;
+        for (ssize_t n; done < size && (n = read(fd, into + done, size - done)) > 0;) done += static_cast<size_t>(n);
+        return done;
+    };
+    std::vector<pid_t> children;
+    for (int i = 0; i < kDialogs; ++i) {
+        pid_t pid = fork();
+        if (pid == 0) {
+            close(go[1]);
+            close(answers[0]);
+            StoredPassword seen = StoredPassword::Read();
+            char ready = 'r', byte;
+            if (write(answers[1], &ready, 1) != 1 || read(go[0], &byte, 1) != 0) _exit(99);
+            std::string mine = "first" + std::to_string(i);
+            char said[2] = {static_cast<char>('0' + i),
+                            static_cast<char>('0' + static_cast<int>(ChangeScreenSavePassword(seen, "", mine, mine)))};
+            _exit(write(answers[1], said, 2) == 2 ? 0 : 98);
+        }
+        children.push_back(pid);
+    }
+    close(go[0]);
+    close(answers[1]);
+    char ready[kDialogs];
+    ASSERT_EQ(readAll(answers[0], ready, sizeof ready), sizeof ready);
+    close(go[1]);  // every child's read() returns at once
+    char said[2 * kDialogs];
+    EXPECT_EQ(readAll(answers[0], said, sizeof said), sizeof said);
+    close(answers[0]);
+    for (pid_t pid : children) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    int changed = 0, winner = -1;
+    for (int i = 0; i < kDialogs; ++i) {
+        auto outcome = static_cast<PasswordChange>(said[2 * i + 1] - '0');
+        if (outcome == PasswordChange::Changed) {
+            ++changed;
+            winner = said[2 * i] - '0';
+        } else {
+            EXPECT_EQ(outcome, PasswordChange::ChangedMeanwhile);
+        }
+    }
+    EXPECT_EQ(changed, 1) << "the last one to write wins, over passwords it never knew";
+    EXPECT_TRUE(CheckScreenSavePassword("first" + std::to_string(winner)));
 }
 
 TEST_F(PasswordStore, TheFileLivesInTheConfigFolderElseUnderHome) {

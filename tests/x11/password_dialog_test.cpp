@@ -444,3 +444,59 @@ TEST_F(PasswordDialog, SaysSoWhileAnotherProgramHoldsTheKeyboard) {
     ASSERT_TRUE(program.Wait(20000));
     EXPECT_TRUE(platform::CheckScreenSavePassword("Abc123"));
 }
+
+TEST_F(PasswordDialog, TwoChangesAtOnceTheSecondIsAskedForThePasswordTheFirstSet) {
+    // Two "/A" with no password set. The first holds the keyboard, so what is
+    // typed goes to it while the second waits for the keyboard.
+    testsupport::Process first(testsupport::Args({"/A", "5678"}), env);
+    ASSERT_NE(Dialog(kChangeTitle), 0u) << first.Stderr();
+    ASSERT_TRUE(testsupport::WaitFor([&] { return !KeyboardFree(); }, 5000));
+    testsupport::Process second(testsupport::Args({"/A", "5678"}), env);
+    ASSERT_TRUE(testsupport::WaitFor([&] { return hosttest::TopLevelsTitled(d, kChangeTitle).size() == 2; }, 20000));
+    Type("first1\tfirst1\n");
+    ASSERT_TRUE(first.Wait(20000)) << first.Stderr();
+    ASSERT_TRUE(platform::CheckScreenSavePassword("first1"));
+
+    Window opened = Dialog(kChangeTitle);
+    ASSERT_NE(opened, 0u) << second.Stderr();
+    ASSERT_TRUE(testsupport::WaitFor([&] { return !KeyboardFree(); }, 5000)) << "the second never gets the keyboard";
+    int heightOpened = hosttest::GeometryOf(d, opened).height;
+    Type("second1\tsecond1\n");  // it opened with no old-password field
+    Window reopened = 0;
+    ASSERT_TRUE(testsupport::WaitFor(
+        [&] {
+            auto windows = hosttest::TopLevelsTitled(d, kChangeTitle);
+            reopened = windows.size() == 1 && windows[0] != opened ? Dialog(kChangeTitle) : 0;
+            return reopened != 0;
+        },
+        20000))
+        << "no dialog with the old password's field";
+    EXPECT_GT(hosttest::GeometryOf(d, reopened).height, heightOpened);
+    EXPECT_TRUE(testsupport::WaitFor([&] { return MessagePixels(reopened) > 0; }, 5000)) << "it does not say why";
+    EXPECT_TRUE(platform::CheckScreenSavePassword("first1")) << "a password it did not know was written over";
+    ASSERT_TRUE(testsupport::WaitFor([&] { return !KeyboardFree(); }, 5000));
+    Type("first1\tsecond2\tsecond2\n");
+    ASSERT_TRUE(second.Wait(20000)) << second.Stderr();
+    EXPECT_TRUE(platform::CheckScreenSavePassword("second2"));
+}
+
+TEST_F(PasswordDialog, AStoredPasswordThatCannotBeReadIsSaidAndItsFileNamed) {
+    std::string file = platform::ScreenSavePasswordFile();
+    ASSERT_TRUE(platform::SetScreenSavePassword("old1"));
+    std::ofstream(file) << "not a hash\n";
+    testsupport::Process program(testsupport::Args({"/A", "5678"}), env);
+    Window dialog = Dialog(kChangeTitle);
+    ASSERT_NE(dialog, 0u) << program.Stderr();
+    EXPECT_TRUE(testsupport::WaitFor([&] { return MessagePixels(dialog) > 0; }, 5000)) << "the dialog says nothing";
+    EXPECT_TRUE(testsupport::WaitFor([&] { return program.Stderr().find(file) != std::string::npos; }, 5000))
+        << program.Stderr();
+    Type("old1\tnew1\tnew1\n");
+    EXPECT_FALSE(program.Wait(1000)) << "a password that cannot be read was changed";
+    EXPECT_EQ(Stored(), "not a hash\n");
+    EXPECT_TRUE(testsupport::WaitFor([&] { return MessagePixels(dialog) > 0; }, 5000));
+    Tap(XK_Escape);
+    int code = -1;
+    ASSERT_TRUE(program.Wait(20000, &code));
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(Stored(), "not a hash\n");
+}
