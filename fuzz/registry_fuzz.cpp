@@ -21,6 +21,8 @@ namespace {
 std::string RegistryFile() {
     std::string folder = fuzz::PrivateHome() + "/config/velmora";
     std::filesystem::create_directories(folder);
+    // A private folder, as the reader wants it.
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace);
     return folder + "/registry.reg";
 }
 

@@ -1,7 +1,10 @@
 #include "platform/registry.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <optional>
@@ -9,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/private_folder.h"
 #include "platform/system.h"
 
 namespace platform {
@@ -20,11 +24,31 @@ struct Value {
     std::vector<BYTE> data;
 };
 
-// Keys by their path from the root, "<root number>\part\part" in lower case
-// (the root number is the low byte of the root key's handle); values by their
-// name in lower case.
+// Keys as a tree kept flat: each key is a number, the seven root keys are 0
+// to 6 (the low byte of the root key's handle), and a key's subkeys are found
+// by (its number, the subkey's name in lower case). A path of n characters
+// costs O(n) memory and O(n log n) time to add or to find, however many parts
+// it has: no key holds its whole path. Values by their name in lower case.
 using Values = std::map<std::string, Value>;
-using Hive = std::map<std::string, Values>;
+using KeyId = size_t;
+constexpr size_t kRootCount = 7;
+
+struct Hive {
+    std::vector<Values> keys = std::vector<Values>(kRootCount);
+    std::map<std::pair<KeyId, std::string>, KeyId> subkeys;
+
+    // The subkey of parent by that lower-case name, made when missing.
+    KeyId Add(KeyId parent, std::string name) {
+        auto [it, made] = subkeys.try_emplace({parent, std::move(name)}, keys.size());
+        if (made) keys.emplace_back();
+        return it->second;
+    }
+    std::optional<KeyId> Find(KeyId parent, std::string name) const {
+        auto it = subkeys.find({parent, std::move(name)});
+        if (it == subkeys.end()) return std::nullopt;
+        return it->second;
+    }
+};
 
 struct RootName {
     const char* full;
@@ -54,20 +78,24 @@ std::string_view Trim(std::string_view s) {
 }
 
 bool IsRoot(HKEY key) { return key >= HKEY_CLASSES_ROOT && key <= HKEY_DYN_DATA; }
-std::string RootPath(HKEY key) { return std::to_string(static_cast<uint32_t>(key) & 0xff); }
+KeyId RootId(HKEY key) { return static_cast<uint32_t>(key) & 0xff; }
 
-// Appends "\part" for each part of a backslash-separated path; false when a
-// part is empty.
-bool AppendPath(std::string& path, std::string_view parts) {
+// Calls part(lower-case name) for each part of a backslash-separated path,
+// in order; false at the first empty part or the first part that answers
+// false.
+template <class Part>
+bool ForEachPart(std::string_view parts, Part&& part) {
     while (true) {
         size_t slash = parts.find('\\');
-        std::string_view part = parts.substr(0, slash);
-        if (part.empty()) return false;
-        path += '\\';
-        path += Lower(part);
+        std::string_view name = parts.substr(0, slash);
+        if (name.empty() || !part(Lower(name))) return false;
         if (slash == std::string_view::npos) return true;
         parts.remove_prefix(slash + 1);
     }
+}
+
+bool NoEmptyPart(std::string_view parts) {
+    return ForEachPart(parts, [](const std::string&) { return true; });
 }
 
 // ---- reading the file ----
@@ -164,27 +192,27 @@ std::optional<Value> ParseData(std::string_view s) {
     return value;
 }
 
-// "[HKEY_CURRENT_USER\Control Panel\Desktop]" -> "1\control panel\desktop".
-std::optional<std::string> ParseKeyLine(std::string_view line) {
+// "[HKEY_CURRENT_USER\Control Panel\Desktop]": the key it names, made in the
+// hive with the keys above it; nullopt when the line names no key (and then
+// nothing is made).
+std::optional<KeyId> ParseKeyLine(std::string_view line, Hive& hive) {
     if (line.size() < 2 || line.back() != ']') return std::nullopt;
     std::string_view inner = line.substr(1, line.size() - 2);
     size_t slash = inner.find('\\');
     std::string root = Lower(inner.substr(0, slash));
     for (size_t i = 0; i < std::size(kRoots); ++i) {
         if (root != kRoots[i].full && root != kRoots[i].brief) continue;
-        std::string path = std::to_string(i);
-        if (slash != std::string_view::npos && !AppendPath(path, inner.substr(slash + 1))) return std::nullopt;
-        return path;
+        KeyId key = i;
+        if (slash == std::string_view::npos) return key;
+        std::string_view path = inner.substr(slash + 1);
+        if (!NoEmptyPart(path)) return std::nullopt;
+        ForEachPart(path, [&](std::string name) {
+            key = hive.Add(key, std::move(name));
+            return true;
+        });
+        return key;
     }
     return std::nullopt;
-}
-
-void AddKey(Hive& hive, const std::string& path) {
-    // The keys above a named key exist as well.
-    for (size_t slash = path.find('\\'); slash != std::string::npos; slash = path.find('\\', slash + 1)) {
-        hive[path.substr(0, slash)];
-    }
-    hive[path];
 }
 
 // A value line under the current key: "name"=data, @=data, "name"=-.
@@ -211,7 +239,7 @@ Hive ParseRegistry(std::string_view text) {
     Hive hive;
     if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
     bool headerSeen = false;
-    Values* current = nullptr;  // null: under no key, or under one that could not be read
+    std::optional<KeyId> current;  // none: under no key, or under one that could not be read
     while (!text.empty()) {
         size_t end = text.find('\n');
         std::string line(Trim(text.substr(0, end)));
@@ -231,44 +259,43 @@ Hive ParseRegistry(std::string_view text) {
         }
         if (line.front() == '[') {
             // "[-key]" removes a key when imported; here it names nothing to read.
-            auto path = ParseKeyLine(line);
-            current = nullptr;
-            if (path) {
-                AddKey(hive, *path);
-                current = &hive[*path];
-            }
+            // The values go by the key's number: adding keys may move them.
+            current = ParseKeyLine(line, hive);
         } else if ((line.front() == '"' || line.front() == '@') && current) {
-            ParseValueLine(line, *current);
+            ParseValueLine(line, hive.keys[*current]);
         }
     }
     return hive;
 }
 
-std::string RegistryFile() {
-    std::string folder = VelmoraFolder(UserConfigHome());
-    return folder.empty() ? "" : folder + "/registry.reg";
+// The file's text: "" when there is none, or when it is not a regular file
+// of ours in the private config folder (private_folder.h) or is larger than
+// any registry we would read. Opened without blocking, so a named pipe in
+// its place is refused at once.
+std::string ReadRegistryText() {
+    FolderFd folder = OpenPrivateFolder(UserConfigHome(), "velmora", kExistingFolder);
+    if (!folder) return "";
+    FileFd file = OpenOwnFile(folder.get(), "registry.reg", O_RDONLY);
+    if (!file) return "";
+    std::string text;
+    char chunk[65536];
+    while (text.size() <= kLargestFile) {
+        ssize_t n = read(file.get(), chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return "";
+        if (n == 0) return text;
+        text.append(chunk, static_cast<size_t>(n));
+    }
+    return "";
 }
 
-std::shared_ptr<const Hive> ReadRegistry() {
-    std::string path = RegistryFile();
-    std::string text;
-    if (!path.empty()) {
-        std::ifstream file(path, std::ios::binary);
-        char chunk[65536];
-        while (file && text.size() <= kLargestFile) {
-            file.read(chunk, sizeof chunk);
-            text.append(chunk, static_cast<size_t>(file.gcount()));
-        }
-        if (text.size() > kLargestFile) text.clear();
-    }
-    return std::make_shared<const Hive>(ParseRegistry(text));
-}
+std::shared_ptr<const Hive> ReadRegistry() { return std::make_shared<const Hive>(ParseRegistry(ReadRegistryText())); }
 
 // ---- open keys ----
 
 struct OpenKey {
     std::shared_ptr<const Hive> hive;
-    std::string path;
+    KeyId key;
 };
 
 std::map<HKEY, OpenKey>& OpenKeys() {
@@ -287,7 +314,7 @@ HKEY NewHandle() {
 
 // A root key reads the file afresh; an open key keeps the reading it was opened with.
 std::optional<OpenKey> Resolve(HKEY key) {
-    if (IsRoot(key)) return OpenKey{ReadRegistry(), RootPath(key)};
+    if (IsRoot(key)) return OpenKey{ReadRegistry(), RootId(key)};
     auto it = OpenKeys().find(key);
     if (it == OpenKeys().end()) return std::nullopt;
     return it->second;
@@ -305,16 +332,19 @@ LONG RegOpenKeyExA(HKEY hKey, const char* lpSubKey, DWORD ulOptions, REGSAM samD
     auto base = Resolve(hKey);
     if (!base) return ERROR_INVALID_HANDLE;
     if (samDesired & kWriteAccess) return ERROR_ACCESS_DENIED;
-    std::string path = base->path;
+    KeyId key = base->key;
     if (lpSubKey && *lpSubKey) {
         std::string_view sub = lpSubKey;
         if (sub.back() == '\\') sub.remove_suffix(1);  // "Software\" names "Software"
-        if (!AppendPath(path, sub)) return ERROR_FILE_NOT_FOUND;
+        bool found = ForEachPart(sub, [&](std::string name) {
+            auto next = base->hive->Find(key, std::move(name));
+            if (next) key = *next;
+            return next.has_value();
+        });
+        if (!found) return ERROR_FILE_NOT_FOUND;
     }
-    // A root key always exists, listed in the file or not.
-    if (path.find('\\') != std::string::npos && !base->hive->count(path)) return ERROR_FILE_NOT_FOUND;
     HKEY handle = NewHandle();
-    OpenKeys()[handle] = OpenKey{base->hive, path};
+    OpenKeys()[handle] = OpenKey{base->hive, key};
     *phkResult = handle;
     return ERROR_SUCCESS;
 }
@@ -324,10 +354,9 @@ LONG RegQueryValueExA(HKEY hKey, const char* lpValueName, DWORD* lpReserved, DWO
     if (lpReserved || (lpData && !lpcbData)) return ERROR_INVALID_PARAMETER;
     auto key = Resolve(hKey);
     if (!key) return ERROR_INVALID_HANDLE;
-    auto values = key->hive->find(key->path);
-    if (values == key->hive->end()) return ERROR_FILE_NOT_FOUND;
-    auto value = values->second.find(Lower(lpValueName ? lpValueName : ""));
-    if (value == values->second.end()) return ERROR_FILE_NOT_FOUND;
+    const Values& values = key->hive->keys[key->key];
+    auto value = values.find(Lower(lpValueName ? lpValueName : ""));
+    if (value == values.end()) return ERROR_FILE_NOT_FOUND;
     const Value& v = value->second;
     if (lpType) *lpType = v.type;
     DWORD size = static_cast<DWORD>(v.data.size());

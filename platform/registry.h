@@ -9,7 +9,10 @@
 //     "ScreenSaveTimeOut"=dword:00000384
 //     @="the key's default value"
 //
-// at $XDG_CONFIG_HOME/velmora/registry.reg (else ~/.config/velmora/registry.reg).
+// at $XDG_CONFIG_HOME/velmora/registry.reg (else ~/.config/velmora/registry.reg),
+// read only when it is a regular file of ours in that private folder
+// (private_folder.h): a link, a named pipe or a folder there, or a folder
+// open to others, reads as an empty registry, at once.
 // Texts take the escapes \\ and \"; besides "text" and dword:, binary data
 // hex:0a,0b,... and typed data hex(N):... (lines continued with a final
 // backslash) are read, and "name"=- removes a value given earlier. Keys are
@@ -23,7 +26,8 @@
 // in any other way than "no such key" or "no such value".
 //
 // The file is read when a key is opened from a root; a key opened below an
-// opened key sees the same reading. Text data is handed out as it is stored
+// opened key sees the same reading. Reading a file and finding a key take
+// time and memory in proportion to their length, however long a key path is. Text data is handed out as it is stored
 // (UTF-8), with its terminating zero.
 #pragma once
 

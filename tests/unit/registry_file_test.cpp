@@ -3,8 +3,10 @@
 // not what they should be.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -15,13 +17,21 @@
 using namespace platform;
 using namespace std::string_literals;
 
+namespace {
+// The config folder as the program keeps it: ours and closed to everyone else.
+void PrivateFolder(const std::string& path) {
+    std::filesystem::create_directories(path);
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace);
+}
+}  // namespace
+
 class RegistryFile : public ::testing::Test {
 protected:
     void SetUp() override { setenv("XDG_CONFIG_HOME", (dir_.path() + "/config").c_str(), 1); }
     void TearDown() override { EXPECT_EQ(RegOpenKeyCount(), 0) << "a key was left open"; }
 
     void WriteRaw(const std::string& text) {
-        std::filesystem::create_directories(dir_.path() + "/config/velmora");
+        PrivateFolder(dir_.path() + "/config/velmora");
         std::ofstream(dir_.path() + "/config/velmora/registry.reg", std::ios::binary) << text;
     }
     void Write(const std::string& body) { WriteRaw("Windows Registry Editor Version 5.00\n\n" + body); }
@@ -164,7 +174,7 @@ TEST_F(RegistryFile, TheFileLivesInTheConfigFolderElseUnderHome) {
     EXPECT_EQ(Query(HKEY_CURRENT_USER, "Software", "Where")->bytes, "config\0"s);
     unsetenv("XDG_CONFIG_HOME");
     setenv("HOME", dir_.path().c_str(), 1);
-    std::filesystem::create_directories(dir_.path() + "/.config/velmora");
+    PrivateFolder(dir_.path() + "/.config/velmora");
     std::ofstream(dir_.path() + "/.config/velmora/registry.reg")
         << "Windows Registry Editor Version 5.00\n[HKCU\\Software]\n\"Where\"=\"home\"\n";
     EXPECT_EQ(Query(HKEY_CURRENT_USER, "Software", "Where")->bytes, "home\0"s);
@@ -241,4 +251,45 @@ TEST_F(RegistryFile, WindowsLineEndsAByteOrderMarkAndCommentsAreRead) {
     EXPECT_EQ(good->bytes, "yes\0"s);
     WriteRaw("REGEDIT4\n[HKEY_CURRENT_USER\\Software\\Velmora]\n\"Good\"=\"yes\"\n");
     EXPECT_TRUE(Query(HKEY_CURRENT_USER, "Software\\Velmora", "Good"));
+}
+
+// Only a regular file of ours in a private config folder is read; anything
+// else reads as an empty registry, at once (a named pipe does not wait for a
+// writer).
+TEST_F(RegistryFile, OnlyARegularFileOfOursInAPrivateFolderIsRead) {
+    const std::string folder = dir_.path() + "/config/velmora", file = folder + "/registry.reg";
+    const std::string good = "Windows Registry Editor Version 5.00\n[HKCU\\Software]\n\"Good\"=\"yes\"\n";
+    const std::string elsewhere = dir_.path() + "/elsewhere";
+    PrivateFolder(elsewhere);
+    std::ofstream(elsewhere + "/registry.reg") << good;
+    struct Case {
+        const char* what;
+        std::function<void()> plant;
+    } cases[] = {
+        {"a named pipe", [&] { ASSERT_EQ(mkfifo(file.c_str(), 0600), 0); }},
+        {"a link to a registry elsewhere",
+         [&] { std::filesystem::create_symlink(elsewhere + "/registry.reg", file); }},
+        {"a folder", [&] { std::filesystem::create_directory(file); }},
+        {"in a folder open to everyone",
+         [&] {
+             std::ofstream(file) << good;
+             std::filesystem::permissions(folder, std::filesystem::perms::all,
+                                          std::filesystem::perm_options::replace);
+         }},
+        {"in a folder that is a link to a folder elsewhere",
+         [&] {
+             std::filesystem::remove_all(folder);
+             std::filesystem::create_directory_symlink(elsewhere, folder);
+         }},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(folder);
+        PrivateFolder(folder);
+        c.plant();
+        EXPECT_FALSE(Query(HKEY_CURRENT_USER, "Software", "Good")) << c.what;
+    }
+    std::filesystem::remove_all(folder);
+    PrivateFolder(folder);
+    std::ofstream(file) << good;
+    EXPECT_TRUE(Query(HKEY_CURRENT_USER, "Software", "Good")) << "a plain file of ours";
 }

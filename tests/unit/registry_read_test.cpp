@@ -47,6 +47,9 @@ protected:
     }
     void Write(const std::string& body) {
         std::filesystem::create_directories(dir_.path() + "/config/velmora");
+        // The folder as the program keeps it: closed to everyone else.
+        std::filesystem::permissions(dir_.path() + "/config/velmora", std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::replace);
         std::ofstream(dir_.path() + "/config/velmora/registry.reg", std::ios::binary)
             << "Windows Registry Editor Version 5.00\n\n" << body;
     }
@@ -162,4 +165,29 @@ TEST(FormatNumber, ThreeZerosWriteAtLeastThreeDigits) {
     };
     for (auto c : cases) EXPECT_EQ(FormatNumber(c.value, c.pattern), c.text) << c.value << " " << c.pattern;
     EXPECT_THROW(FormatNumber(1, "0.00"), Failure);
+}
+
+// A key path of a megabyte, in many short parts or in one, reads as a short
+// one does: its value, nothing above or beside it, and nothing for a path
+// that differs in its last part.
+TEST_F(RegistryRead, AKeyPathOfAMegabyteReadsAsAnyOther) {
+    std::string manyParts;
+    for (int i = 0; manyParts.size() < (1u << 20); ++i) {
+        manyParts += i ? "\\k" : "k";
+        manyParts += static_cast<char>('0' + i % 10);
+    }
+    const std::string onePart(1u << 20, 'k');
+    for (const std::string& path : {manyParts, onePart}) {
+        SCOPED_TRACE(path == onePart ? "one part" : "many parts");
+        Write("[HKEY_CURRENT_USER\\" + path + "]\n\"Deep\"=\"found\"\n"
+              "[HKEY_CURRENT_USER\\Control Panel\\Desktop]\n\"ScreenSaveUsePassword\"=\"1\"\n");
+        EXPECT_EQ(Read(HKEY_CURRENT_USER, path, "Deep"), "found");
+        std::string upper = path;
+        upper[0] = 'K';
+        EXPECT_EQ(Read(HKEY_CURRENT_USER, upper, "deep"), "found") << "names in any case";
+        EXPECT_EQ(Read(HKEY_CURRENT_USER, path + "x", "Deep"), "");
+        EXPECT_EQ(Read(HKEY_CURRENT_USER, path.substr(0, path.size() - 1), "Deep"), "");
+        EXPECT_EQ(Read(HKEY_LOCAL_MACHINE, path, "Deep"), "");
+        EXPECT_EQ(Read(HKEY_CURRENT_USER, "Control Panel\\Desktop", "ScreenSaveUsePassword"), "1");
+    }
 }
