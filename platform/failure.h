@@ -9,6 +9,7 @@
 // lets through and gives it the default handling (see forms.h).
 #pragma once
 
+#include <new>
 #include <stdexcept>
 #include <string>
 
@@ -49,12 +50,15 @@ struct Failure : std::runtime_error {
 [[noreturn]] void Raise(int number, const std::string& description);
 
 // Runs one statement; a Failure it raises is skipped, as the program's
-// "go on with the next statement" procedures want. Anything else propagates.
+// "go on with the next statement" procedures want. Memory that cannot be had
+// (std::bad_alloc) is the runtime's "Out of memory", a failure like any
+// other, and is skipped the same way. Anything else propagates.
 template <class Statement>
 void ResumeNext(Statement&& statement) {
     try {
         statement();
     } catch (const Failure&) {
+    } catch (const std::bad_alloc&) {
     }
 }
 

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,9 @@ struct Stand {
     // the picture" puts into the file.
     std::vector<uint8_t> crafted;
     const Picture* saved = nullptr;
+    // Writing the picture runs out of memory: before anything is written,
+    // or after the file is there.
+    enum class OutOfMemory { Never, BeforeWriting, AfterWriting } outOfMemory = OutOfMemory::Never;
     int messages = 0;
     Upload upload;
     GLuint bound = 0;
@@ -84,13 +88,17 @@ void __wrap_glTexImage2D(GLenum, GLint level, GLint internalFormat, GLsizei w, G
 void __wrap__ZN8platform11SavePictureERKNS_7PictureERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE(
     const Picture& picture, const std::string& path) {
     stand.saved = &picture;
+    if (stand.outOfMemory == Stand::OutOfMemory::BeforeWriting) throw std::bad_alloc();
     if (stand.crafted.empty()) {
         __real__ZN8platform11SavePictureERKNS_7PictureERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE(picture,
                                                                                                              path);
         return;
     }
-    std::ofstream out(platform::HostPath(path), std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(stand.crafted.data()), std::streamsize(stand.crafted.size()));
+    {
+        std::ofstream out(platform::HostPath(path), std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(stand.crafted.data()), std::streamsize(stand.crafted.size()));
+    }
+    if (stand.outOfMemory == Stand::OutOfMemory::AfterWriting) throw std::bad_alloc();
 }
 int __wrap__ZN8platform6MsgBoxERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEEjS7_(const std::string&,
                                                                                            unsigned,
@@ -279,6 +287,35 @@ TEST_F(Texture, WithoutAUsableDriveCEveryFileStepIsPassedOverAndTheTextureIsEmpt
         EXPECT_EQ(stand.upload.height, 0);
         EXPECT_EQ(stand.bound, 7u);
         EXPECT_EQ(stand.messages, 0);
+    }
+}
+
+TEST_F(Texture, MemoryThatCannotBeHadFailsItsStepAndTheNextStepsRun) {
+    struct Case {
+        const char* what;
+        Stand::OutOfMemory when;
+        GLsizei width, height;  // what reaches OpenGL
+    } cases[] = {
+        {"before the file is written: nothing to read back", Stand::OutOfMemory::BeforeWriting, 0, 0},
+        {"after the file is written: it is read back", Stand::OutOfMemory::AfterWriting, 4, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        stand = Stand{};
+        stand.largest = 1024;
+        stand.crafted = Bytes(Bmp{.pixels = Ramp(24)});
+        stand.outOfMemory = c.when;
+        Form1 form;
+        int16_t result = 0;
+        EXPECT_NO_THROW(result = form.LoadGLTextures());
+        EXPECT_EQ(result, -1);
+        EXPECT_TRUE(form.Foto_Dusuk_Mesaj.Visible()) << "the banner step after it ran";
+        EXPECT_EQ(stand.upload.calls, 1);
+        EXPECT_EQ(stand.upload.width, c.width);
+        EXPECT_EQ(stand.upload.height, c.height);
+        EXPECT_EQ(stand.messages, 0) << "no set-up failure message";
+        EXPECT_FALSE(fs::exists(File()));
+        EXPECT_FALSE(fs::exists(Folder()));
     }
 }
 
