@@ -162,7 +162,7 @@ Place Locate(const std::string& programPath) {
     size_t slash = programPath.find_last_of('/');
     std::string parent = slash == std::string::npos ? "." : slash == 0 ? "/" : programPath.substr(0, slash);
     place.name = slash == std::string::npos ? programPath : programPath.substr(slash + 1);
-    if (place.name.empty()) place.name = ".";
+    if (place.name.empty()) place.name.push_back('.');
     place.folder = UniqueFd(open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!place.folder) RaiseErrno(errno, programPath, false);
     return place;
@@ -177,6 +177,14 @@ FileFd OpenAt(const Place& place, int flags) {
 
 // ---- open files ----
 
+// "#7" for file number 7, in messages. Built by appending: GCC 12 warns
+// falsely (-Wrestrict) about "#" + std::string once inlined.
+std::string Numbered(int fileNumber) {
+    std::string text(1, '#');
+    text += std::to_string(fileNumber);
+    return text;
+}
+
 // File numbers 1 to 255; the entry is the descriptor, -1 when the number is free.
 std::array<int, 256> g_open = [] {
     std::array<int, 256> a;
@@ -185,7 +193,7 @@ std::array<int, 256> g_open = [] {
 }();
 
 int& Slot(int fileNumber) {
-    if (fileNumber < 1 || fileNumber > 255) RaiseNumber(kBadFileNameOrNumber, "#" + std::to_string(fileNumber));
+    if (fileNumber < 1 || fileNumber > 255) RaiseNumber(kBadFileNameOrNumber, Numbered(fileNumber));
     return g_open[fileNumber];
 }
 
@@ -271,7 +279,7 @@ int FreeFile() {
 
 void OpenBinaryRead(int fileNumber, const std::string& path) {
     int& slot = Slot(fileNumber);
-    if (slot >= 0) RaiseNumber(kFileAlreadyOpen, "#" + std::to_string(fileNumber));
+    if (slot >= 0) RaiseNumber(kFileAlreadyOpen, Numbered(fileNumber));
     Place place = Locate(path);
     FileFd fd = OpenAt(place, O_RDONLY);
     if (!fd) RaiseErrno(errno, place.host);
@@ -280,13 +288,13 @@ void OpenBinaryRead(int fileNumber, const std::string& path) {
 
 size_t Get(int fileNumber, void* buffer, size_t count) {
     int fd = Slot(fileNumber);
-    if (fd < 0) RaiseNumber(kBadFileNameOrNumber, "#" + std::to_string(fileNumber));
+    if (fd < 0) RaiseNumber(kBadFileNameOrNumber, Numbered(fileNumber));
     auto* at = static_cast<uint8_t*>(buffer);
     size_t done = 0;
     while (done < count) {
         ssize_t n = read(fd, at + done, count - done);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) RaiseNumber(kDeviceIOError, "#" + std::to_string(fileNumber));
+        if (n < 0) RaiseNumber(kDeviceIOError, Numbered(fileNumber));
         if (n == 0) break;  // the end of the file: the rest of the buffer stays as it is
         done += static_cast<size_t>(n);
     }
