@@ -60,14 +60,14 @@ protected:
         EXPECT_EQ(p.Stderr(), "") << what;
     }
 
-    // A shown window with the program's caption: a child of the root, or a
-    // client inside a manager's frame.
-    Window ShownCaption() {
+    // A shown window with the title (the program's caption unless said): a
+    // child of the root, or a client inside a manager's frame.
+    Window ShownCaption(const std::string& title = kCaption) {
         std::vector<Window> level = Children(d, DefaultRootWindow(d));
         for (int depth = 0; depth < 4 && !level.empty(); ++depth) {
             std::vector<Window> next;
             for (Window w : level) {
-                if (Lower(Title(d, w)) == Lower(kCaption) && Viewable(d, w)) return w;
+                if (Lower(Title(d, w)) == Lower(title) && Viewable(d, w)) return w;
                 for (Window c : Children(d, w)) next.push_back(c);
             }
             level.swap(next);
@@ -252,15 +252,7 @@ TEST_P(UnderEachWindowManager, ThePasswordDialogTakesTypedKeysAtOnce) {
     Window dialog = 0;
     ASSERT_TRUE(WaitFor(
         [&] {
-            std::vector<Window> level = Children(d, DefaultRootWindow(d));
-            for (int depth = 0; depth < 4 && !dialog; ++depth) {
-                std::vector<Window> next;
-                for (Window w : level) {
-                    if (Title(d, w) == "Change Screen Saver Password" && Viewable(d, w)) dialog = w;
-                    for (Window c : Children(d, w)) next.push_back(c);
-                }
-                level.swap(next);
-            }
+            dialog = ShownCaption("Change Screen Saver Password");
             return dialog && HasFocus(dialog);
         },
         kPatienceMs))
@@ -283,6 +275,62 @@ TEST_P(UnderEachWindowManager, ThePasswordDialogTakesTypedKeysAtOnce) {
     XSync(d, False);
     ExpectCleanEnd(program, "the password dialog");
     EXPECT_TRUE(platform::CheckScreenSavePassword("abc123"));
+}
+
+TEST_P(UnderEachWindowManager, ThePasswordDialogIsAFixedSizeDialogOverItsOwner) {
+    Window owner = OtherProgramsWindow(60, 120, 600, 400);
+    Process program(Args({"/A", std::to_string(owner)}), ProgramEnv(x, data));
+    Window dialog = 0;
+    ASSERT_TRUE(WaitFor([&] { return (dialog = ShownCaption("Change Screen Saver Password")) != 0; }, kPatienceMs))
+        << program.Stderr();
+    Window transientFor = 0;
+    XGetTransientForHint(d, dialog, &transientFor);
+    EXPECT_EQ(transientFor, owner);
+    // Over the owner's middle, give or take what a manager does with the frame.
+    auto centre = [&](Window w) {
+        Window child;
+        int rx = 0, ry = 0;
+        XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &rx, &ry, &child);
+        Geometry g = GeometryOf(d, w);
+        return std::pair{rx + g.width / 2, ry + g.height / 2};
+    };
+    auto [ownerX, ownerY] = centre(owner);
+    auto [dialogX, dialogY] = centre(dialog);
+    EXPECT_NEAR(dialogX, ownerX, 40);
+    EXPECT_NEAR(dialogY, ownerY, 40);
+    if (GetParam() != Wm::NoManager) {
+        // What the manager offers the user: moving and closing, never resizing.
+        std::vector<std::string> actions;
+        WaitFor(
+            [&] {
+                Atom type;
+                int format;
+                unsigned long n = 0, after;
+                unsigned char* bytes = nullptr;
+                actions.clear();
+                if (XGetWindowProperty(d, dialog, XInternAtom(d, "_NET_WM_ALLOWED_ACTIONS", False), 0, 64, False,
+                                       XA_ATOM, &type, &format, &n, &after, &bytes) == Success && bytes) {
+                    for (unsigned long i = 0; i < n; ++i) {
+                        char* name = XGetAtomName(d, reinterpret_cast<Atom*>(bytes)[i]);
+                        actions.emplace_back(name);
+                        XFree(name);
+                    }
+                }
+                if (bytes) XFree(bytes);
+                return !actions.empty();
+            },
+            kPatienceMs);
+        auto offered = [&](const char* action) {
+            return std::find(actions.begin(), actions.end(), action) != actions.end();
+        };
+        EXPECT_TRUE(offered("_NET_WM_ACTION_MOVE"));
+        for (const char* never :
+             {"_NET_WM_ACTION_RESIZE", "_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT"}) {
+            EXPECT_FALSE(offered(never)) << never;
+        }
+    }
+    testsupport::CloseAsTheUser(d, dialog, GetParam());
+    ExpectCleanEnd(program, "the password dialog");
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, UnderEachWindowManager, ::testing::ValuesIn(testsupport::AllWindowManagers()),
