@@ -12,7 +12,11 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::vector<Clock::time_point> ticks;
+std::vector<Clock::time_point> ticks;      // when each tick's handler began
+// For each tick, when the PumpOne call that handed it out was made: no later
+// than the layer's own moment of handing it out.
+std::vector<Clock::time_point> handedOut;
+Clock::time_point pumpCalled;
 int slowTicksLeft = 0;       // that many ticks take 60 ms each
 std::function<void()> duringTick;  // runs inside the next tick's handler
 
@@ -20,6 +24,7 @@ LRESULT TimerProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
     Recorder(hWnd, message, wParam, lParam);
     if (message == WM_TIMER) {
         ticks.push_back(Clock::now());
+        handedOut.push_back(pumpCalled);
         if (duringTick) {
             auto f = std::move(duringTick);
             duringTick = nullptr;
@@ -38,15 +43,34 @@ protected:
     void SetUp() override {
         LayerTest::SetUp();
         ticks.clear();
+        handedOut.clear();
         slowTicksLeft = 0;
         duringTick = nullptr;
         window = Make(0, 0, 0, 100, 100, TimerProc);
     }
     void PumpFor(int ms) {
         auto end = Clock::now() + std::chrono::milliseconds(ms);
-        while (Clock::now() < end) x11::PumpOne(5);
+        while (Clock::now() < end) {
+            pumpCalled = Clock::now();
+            x11::PumpOne(5);
+        }
+    }
+    // Pumps until n ticks have come; false if they took more than ten seconds.
+    bool PumpUntilTicks(size_t n) {
+        auto end = Clock::now() + std::chrono::seconds(10);
+        while (ticks.size() < n) {
+            if (Clock::now() >= end) return false;
+            pumpCalled = Clock::now();
+            x11::PumpOne(5);
+        }
+        return true;
     }
     static double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+    // The time between tick i-1 and tick i as the layer spaced them: from the
+    // pump call that handed out the one to the handler of the other. Taken
+    // between the handlers alone, a handler the scheduler started late would
+    // make the next gap look short.
+    static double Gap(size_t i) { return Ms(ticks[i] - handedOut[i - 1]); }
     HWND window = 0;
 };
 
@@ -54,7 +78,7 @@ TEST_F(Timers, AOneMillisecondTimerTicksNoFasterThanEveryTenMilliseconds) {
     x11::SetTimer(window, 7, 1);
     PumpFor(200);
     ASSERT_GE(ticks.size(), 5u);
-    for (size_t i = 1; i < ticks.size(); ++i) EXPECT_GE(Ms(ticks[i] - ticks[i - 1]), 9.5) << "tick " << i;
+    for (size_t i = 1; i < ticks.size(); ++i) EXPECT_GE(Gap(i), 9.5) << "tick " << i;
     for (const Message& m : RecordedOf(WM_TIMER)) {
         EXPECT_EQ(m.hWnd, window);
         EXPECT_EQ(m.wParam, 7);
@@ -64,10 +88,11 @@ TEST_F(Timers, AOneMillisecondTimerTicksNoFasterThanEveryTenMilliseconds) {
 TEST_F(Timers, TicksMissedWhileAHandlerRunsLongAreNotMadeUp) {
     x11::SetTimer(window, 1, 1);
     slowTicksLeft = 3;
-    PumpFor(300);
-    // Three 60 ms handlers missed some fifteen ticks; none comes in a burst after them.
-    ASSERT_GE(ticks.size(), 6u);
-    for (size_t i = 4; i < ticks.size(); ++i) EXPECT_GE(Ms(ticks[i] - ticks[i - 1]), 9.5) << "tick " << i;
+    // Three 60 ms handlers missed some fifteen ticks; none comes in a burst
+    // after them. Counted in ticks, not in time: a loaded machine may run
+    // fewer in a given time.
+    ASSERT_TRUE(PumpUntilTicks(16));
+    for (size_t i = 4; i < ticks.size(); ++i) EXPECT_GE(Gap(i), 9.5) << "tick " << i;
 }
 
 TEST_F(Timers, EachTimerKeepsItsOwnIntervalAndKillTimerStopsOnlyThatOne) {
