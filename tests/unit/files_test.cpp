@@ -2,7 +2,7 @@
 // with mode 0700 and refused when it is not plainly ours, no link is followed
 // at any level below the data folder, and each failure carries the toolkit's
 // number.
-// link-wrap: unlinkat
+// link-wrap: unlinkat geteuid
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -31,7 +31,13 @@ namespace {
 std::function<void()> beforeUnlinkat;
 }  // namespace
 
+// The account the program is told runs it, where a case stands in for the
+// system's answer; -1 leaves that answer alone.
+long reportedEuid = -1;
+
 extern "C" {
+uid_t __real_geteuid();
+uid_t __wrap_geteuid() { return reportedEuid >= 0 ? static_cast<uid_t>(reportedEuid) : __real_geteuid(); }
 int __real_unlinkat(int, const char*, int);
 int __wrap_unlinkat(int folder, const char* name, int flags) {
     if (beforeUnlinkat) std::exchange(beforeUnlinkat, nullptr)();
@@ -167,11 +173,18 @@ TEST_F(Files, DriveFolderThatIsNotPlainlyOursIsRefused) {
     struct stat st;
     EXPECT_NE(lstat((elsewhere + "/zorvanth").c_str(), &st), 0) << "nothing made through the link";
 
-    if (geteuid() == 0) {  // only root can give a folder away to test this
-        mkdir(Drive().c_str(), 0700);
+    // Someone else's folder, closed to all but its owner. Root gives one
+    // away. Any other account could not even open such a folder, so there
+    // the program is told that another account runs it, and the folders it
+    // finds, the test's own, are a stranger's.
+    mkdir(Drive().c_str(), 0700);
+    if (geteuid() == 0)
         ASSERT_EQ(chown(Drive().c_str(), 65534, 65534), 0);
-        EXPECT_EQ(NumberOf([] { HostPath("C:\\x"); }), kPermissionDenied) << "someone else's folder";
-    }
+    else
+        reportedEuid = geteuid() + 1;
+    int number = NumberOf([] { HostPath("C:\\x"); });
+    reportedEuid = -1;
+    EXPECT_EQ(number, kPermissionDenied) << "someone else's folder";
 }
 
 TEST_F(Files, KillMkDirAndRmDirRaiseTheToolkitsNumbers) {

@@ -145,7 +145,11 @@ TEST_F(Preview, DestroyingThePreviewWindowEndsThePreview) {
 
     XDestroyWindow(d, host);
     XSync(d, False);
+    auto gone = std::chrono::steady_clock::now();
     ExpectCleanEnd(*p);
+    // The watch looks every 400 ms. Until its process ends the hidden form
+    // keeps the caption that turns every "/S" away.
+    EXPECT_LT(MsSince(gone), 1500) << "ended so long after its host went";
 }
 
 TEST_F(Preview, NoUsableWindowShowsNothingAndEndsAtTheFirstTick) {

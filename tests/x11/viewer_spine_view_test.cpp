@@ -2,6 +2,8 @@
 // and banner lie, what the first view shows, the GL state the set-up leaves,
 // the banner timeout and a form without height. One viewer per process: run
 // each case on its own, as ctest does.
+//
+// link-wrap: glGetIntegerv
 #include "tests/x11/viewer_spine_support.h"
 
 #include <GL/gl.h>
@@ -17,6 +19,18 @@
 #include "viewer/GLinicializace.h"
 
 using namespace spinetest;
+
+// The largest texture size the viewer is told, where a case stands in for
+// the server's answer; 0 leaves that answer alone.
+GLint forcedLargestTexture = 0;
+
+extern "C" {
+void __real_glGetIntegerv(GLenum name, GLint* value);
+void __wrap_glGetIntegerv(GLenum name, GLint* value) {
+    __real_glGetIntegerv(name, value);
+    if (name == GL_MAX_TEXTURE_SIZE && forcedLargestTexture != 0) *value = forcedLargestTexture;
+}
+}
 
 namespace {
 
@@ -96,8 +110,10 @@ INSTANTIATE_TEST_SUITE_P(Sizes, FullScreen, ::testing::Values(ScreenSize{1024, 7
                          });
 
 // Where a ray through a screen pixel meets the panorama, for a view that may
-// be turned, mirrored, tilted over or zoomed; the viewer's own is all defaults.
+// be turned, mirrored, tilted over or zoomed; the viewer's own is all defaults
+// but the camera's angles.
 struct Hypothesis {
+    double rotX = 0, rotY = 0;  // the camera's, degrees
     double fieldOfView = 100;
     double turn = 0;  // added to s
     bool mirrored = false;
@@ -118,6 +134,12 @@ TexturePoint Ray(int px, int py, int W, int H, const Hypothesis& h) {
     double c = ox * ox + oy * oy + oz * oz - R * R;
     double t = (-b + std::sqrt(b * b - 4 * a * c)) / (2 * a);
     double x = ox + t * dx, y = oy + t * dy, z = oz + t * dz;
+    // Back through the model-view Rx(rotX) * Ry(rotY): first Rx(-rotX), then Ry(-rotY).
+    double ax = -h.rotX * M_PI / 180, ay = -h.rotY * M_PI / 180;
+    double y1 = y * std::cos(ax) - z * std::sin(ax), z1 = y * std::sin(ax) + z * std::cos(ax);
+    y = y1, z = z1;
+    double x2 = x * std::cos(ay) + z * std::sin(ay), z2 = -x * std::sin(ay) + z * std::cos(ay);
+    x = x2, z = z2;
     double r = std::sqrt(x * x + y * y + z * z);
     double lon = std::atan2(z / r, x / r);
     if (lon < 0) lon += 2 * M_PI;
@@ -158,8 +180,8 @@ TEST_F(ViewerTest, TheFirstViewShowsThePanoramaUprightAndNotMirroredAsTheCameraS
     form->FullRedraw();
     glFinish();
     XSync(platform::x11::Dpy(), False);
-    hosttest::Shot shot(session->other, 0, 0, W, H);
-    ASSERT_TRUE(shot.ok());
+    auto shot = std::make_unique<hosttest::Shot>(session->other, 0, 0, W, H);
+    ASSERT_TRUE(shot->ok());
 
     const std::vector<uint8_t>& rgb = assets::PanoramaLarge().Rgb();
     ASSERT_EQ(rgb.size(), size_t(2048) * 2048 * 3);
@@ -167,7 +189,7 @@ TEST_F(ViewerTest, TheFirstViewShowsThePanoramaUprightAndNotMirroredAsTheCameraS
         int good = 0, all = 0;
         for (int y = 4; y < H; y += 8)
             for (int x = 4; x < W; x += 8, ++all)
-                if (Matches(shot.at(x, y), Ray(x, y, W, H, h), rgb, 2048)) ++good;
+                if (Matches(shot->at(x, y), Ray(x, y, W, H, h), rgb, 2048)) ++good;
         return double(good) / all;
     };
     EXPECT_GT(share(Hypothesis{}), 0.98);
@@ -177,13 +199,27 @@ TEST_F(ViewerTest, TheFirstViewShowsThePanoramaUprightAndNotMirroredAsTheCameraS
     EXPECT_NEAR(centre.t, 0.5, 0.002);
     for (int y = H / 2 - 2; y <= H / 2 + 2; ++y)
         for (int x = W / 2 - 2; x <= W / 2 + 2; ++x)
-            EXPECT_TRUE(Matches(shot.at(x, y), Ray(x, y, W, H, Hypothesis{}), rgb, 2048)) << x << "," << y;
+            EXPECT_TRUE(Matches(shot->at(x, y), Ray(x, y, W, H, Hypothesis{}), rgb, 2048)) << x << "," << y;
 
     // The same comparison tells a wrong view apart.
     EXPECT_LT(share(Hypothesis{.mirrored = true}), 0.8);
     EXPECT_LT(share(Hypothesis{.upsideDown = true}), 0.8);
     EXPECT_LT(share(Hypothesis{.turn = 0.02}), 0.8);
     EXPECT_LT(share(Hypothesis{.fieldOfView = 90}), 0.8);
+
+    // Tilted and turned, moderately and far: the tilt acts after the turn,
+    // so the horizon stays level, and a positive turn goes to the right.
+    for (auto [rotX, rotY] : {std::pair{-30.0f, 60.0f}, std::pair{20.0f, -150.0f}}) {
+        SCOPED_TRACE("RotX " + std::to_string(rotX) + ", RotY " + std::to_string(rotY));
+        form->RotX = rotX;
+        form->RotY = rotY;
+        form->FullRedraw();
+        glFinish();
+        XSync(platform::x11::Dpy(), False);
+        shot = std::make_unique<hosttest::Shot>(session->other, 0, 0, W, H);
+        ASSERT_TRUE(shot->ok());
+        EXPECT_GT(share(Hypothesis{.rotX = rotX, .rotY = rotY}), 0.98);
+    }
 }
 
 TEST_F(ViewerTest, TheSetUpLeavesTheStateEveryFrameReliesOn) {
@@ -256,23 +292,50 @@ TEST_F(ViewerTest, TheSetUpLeavesTheStateEveryFrameReliesOn) {
     EXPECT_FALSE(std::filesystem::exists(session->data.path() + "/data/velmora/drive_c/zorvanth"));
 }
 
-TEST_F(ViewerTest, TheBannerGoesFiveSecondsAfterLoadAndNeverComesBack) {
+// One row per banner. The test servers' largest texture size is never 1024,
+// so the low banner's row tells the viewer 1024, as such a card would.
+struct BannerRow {
+    const char* name;
+    GLint largestTexture;  // 0: the server's own answer
+    platform::PictureBox Form1::*shown;
+    platform::PictureBox Form1::*other;
+};
+void PrintTo(const BannerRow& row, std::ostream* os) { *os << row.name; }
+
+class Banner : public ViewerTest, public ::testing::WithParamInterface<BannerRow> {
+protected:
+    void SetUp() override {
+        forcedLargestTexture = GetParam().largestTexture;
+        ViewerTest::SetUp();
+    }
+};
+
+TEST_P(Banner, GoesFiveSecondsAfterLoadAndNeverComesBack) {
     Display* d = session->other;
-    Window banner = static_cast<Window>(form->Foto_Orta_Mesaj.hWnd());
-    EXPECT_TRUE(form->Foto_Orta_Mesaj.Visible());
+    platform::PictureBox& shown = form->*GetParam().shown;
+    platform::PictureBox& other = form->*GetParam().other;
+    Window banner = static_cast<Window>(shown.hWnd());
+    EXPECT_TRUE(shown.Visible());
+    EXPECT_FALSE(other.Visible());
     EXPECT_TRUE(form->Timer2.Enabled());
-    ASSERT_TRUE(PumpUntil([&] { return !form->Foto_Orta_Mesaj.Visible(); }, 8000));
+    ASSERT_TRUE(PumpUntil([&] { return !shown.Visible(); }, 8000));
     EXPECT_GE(hosttest::MsSince(shownAt), 4900);
-    EXPECT_FALSE(form->Foto_Dusuk_Mesaj.Visible());
+    EXPECT_FALSE(other.Visible());
     EXPECT_FALSE(form->Timer2.Enabled());
     EXPECT_EQ(platform::GetFocus(), form->Picture1.hWnd());
     XSync(platform::x11::Dpy(), False);
     EXPECT_FALSE(hosttest::Viewable(d, banner));
     Pump(800);
-    EXPECT_FALSE(form->Foto_Orta_Mesaj.Visible());
-    EXPECT_FALSE(form->Foto_Dusuk_Mesaj.Visible());
+    EXPECT_FALSE(shown.Visible());
+    EXPECT_FALSE(other.Visible());
     EXPECT_FALSE(hosttest::Viewable(d, banner));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Banners, Banner,
+    ::testing::Values(BannerRow{"Medium", 0, &Form1::Foto_Orta_Mesaj, &Form1::Foto_Dusuk_Mesaj},
+                      BannerRow{"LowAtALargestTextureOf1024", 1024, &Form1::Foto_Dusuk_Mesaj, &Form1::Foto_Orta_Mesaj}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ViewerTest, AFormWithoutHeightIsRedrawnWithAFiniteProjectionAndRecovers) {
     auto projectionIsFinite = [] {
