@@ -8,6 +8,7 @@
 
 #include <fstream>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -45,15 +46,40 @@ protected:
         return found;
     }
 
+    // Waits until w or a window inside it holds the keyboard: the last step
+    // of a start, after which the program makes no further window (its
+    // first focus request makes the one it reads the server's time from).
+    bool WaitUntilItHoldsTheKeyboard(Window w) {
+        return WaitFor(
+            [&] {
+                Window focus, root, parent, *children = nullptr;
+                int revert;
+                unsigned n;
+                XGetInputFocus(d, &focus, &revert);
+                while (focus != w && focus != None && focus != PointerRoot && focus != DefaultRootWindow(d)) {
+                    if (!XQueryTree(d, focus, &root, &parent, &children, &n)) return false;
+                    if (children) XFree(children);
+                    focus = parent;
+                }
+                return focus == w;
+            },
+            kPatienceMs);
+    }
+
     // A start that the single-instance test (or an unknown mode) turns away:
     // it ends at once, normally and silently, and no window of it appears.
+    // (Windows, not their stacking: a running viewer may still raise itself.)
     void ExpectEndsAtOnceWithNoWindow(std::initializer_list<std::string> args) {
-        auto before = Children(d, DefaultRootWindow(d));
+        auto topLevels = [&] {
+            auto windows = Children(d, DefaultRootWindow(d));
+            return std::set<Window>(windows.begin(), windows.end());
+        };
+        auto before = topLevels();
         auto p = Start(args);
         bool windowAppeared = false;
         auto start = std::chrono::steady_clock::now();
         while (p->Running() && MsSince(start) < kPatienceMs) {
-            windowAppeared = windowAppeared || Children(d, DefaultRootWindow(d)) != before;
+            windowAppeared = windowAppeared || topLevels() != before;
             testsupport::SleepMs(2);
         }
         int status = -1;
@@ -76,7 +102,9 @@ TEST_F(Modes, SaverShowsTheViewer) {
 
 TEST_F(Modes, ASecondSaverStartEndsAtOnceWhileTheViewerRuns) {
     auto first = Start({"/S"});
-    ASSERT_NE(WaitForShownCaption(), 0u) << first->Stderr();
+    Window viewer = WaitForShownCaption();
+    ASSERT_NE(viewer, 0u) << first->Stderr();
+    ASSERT_TRUE(WaitUntilItHoldsTheKeyboard(viewer));
     ExpectEndsAtOnceWithNoWindow({"/S"});
     ExpectEndsAtOnceWithNoWindow({});
     EXPECT_TRUE(first->Running());
@@ -94,7 +122,9 @@ TEST_F(Modes, SaverStaysAwayWhileAPreviewRuns) {
 
 TEST_F(Modes, SaverStaysAwayWhileTheDialogIsOpen) {
     auto dialog = Start({"/C"});
-    ASSERT_NE(WaitForShownCaption(), 0u) << dialog->Stderr();
+    Window shown = WaitForShownCaption();
+    ASSERT_NE(shown, 0u) << dialog->Stderr();
+    ASSERT_TRUE(WaitUntilItHoldsTheKeyboard(shown));
     ExpectEndsAtOnceWithNoWindow({"/S"});
     EXPECT_TRUE(dialog->Running());
 }
