@@ -208,12 +208,20 @@ LRESULT FormMessage(Form::Impl& f, UINT uMsg, WPARAM wParam, LPARAM lParam) {
         TimerTick(f, static_cast<UINT>(wParam));
         return 0;
     case WM_DESTROY:
-        // Destroyed by someone else: the form is gone without its Unload.
-        if (!f.destroying && f.loaded) DestroyWindows(f);
+        // Destroyed by someone else (our own Unload takes it out of the
+        // table before it goes).
+        FormLost(f);
         return 0;
     default:
         return 0;
     }
+}
+
+void FormLost(Form::Impl& f) {
+    if (!f.loaded || f.destroying) return;
+    int16_t cancel = 0;
+    if (f.self->OnUnload) RaiseEvent([&] { f.self->OnUnload(cancel); });
+    if (f.loaded) DestroyWindows(f);
 }
 
 LRESULT ToolkitProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {

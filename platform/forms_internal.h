@@ -94,6 +94,11 @@ void DestroyBoxWindow(PictureBox::Impl& box);  // with the boxes inside it
 void PaintBox(PictureBox::Impl& box);
 LRESULT BoxMessage(PictureBox::Impl& box, UINT uMsg, WPARAM wParam, LPARAM lParam);
 LRESULT FormMessage(Form::Impl& form, UINT uMsg, WPARAM wParam, LPARAM lParam);
+// Another client took a window of the form away (closed a control of it, or
+// destroyed the form's window or a control's): the form cannot go on, so it
+// is unloaded. Unload is raised, its cancel has no effect, and the windows
+// left are taken down.
+void FormLost(Form::Impl& form);
 // Shift 1 | Ctrl 2 | Alt 4 held for the key message being handled. Every key
 // message to our windows passes NoteKey first; ResyncModifiers reads what is
 // held when the keyboard comes to the program.

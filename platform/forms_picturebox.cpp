@@ -156,6 +156,14 @@ int16_t ShiftState(LPARAM keyLParam) {
     return static_cast<int16_t>(state);
 }
 
+namespace {
+// The box lies in its own form, not lent to another client's window.
+bool InItsForm(const PictureBox::Impl& b) {
+    HWND form = b.form.impl()->hwnd;
+    return form && x11::TopLevelOf(b.hwnd) == form;
+}
+}  // namespace
+
 LRESULT BoxMessage(PictureBox::Impl& b, UINT uMsg, WPARAM wParam, LPARAM lParam) {
     PictureBox& box = *b.self;
     // Input that was queued before the box was hidden does not reach it.
@@ -185,16 +193,25 @@ LRESULT BoxMessage(PictureBox::Impl& b, UINT uMsg, WPARAM wParam, LPARAM lParam)
             RaiseEvent([&] { box.OnMouseMove(button, shift, x, y); });
         }
         return 0;
-    case WM_CLOSE:
-        // A picture box asked to close goes away, as any child window does.
+    case WM_CLOSE: {
+        // A picture box asked to close goes away, as any child window does,
+        // and its form, left without it, with it.
+        bool inItsForm = InItsForm(b);
         DestroyBoxWindow(b);
+        if (inItsForm) FormLost(*b.form.impl());
         return 0;
+    }
     case WM_DESTROY:
-        // Also when it went with a parent that is not ours.
+        // Destroyed from outside (our own destroy takes it out of the table
+        // first), or gone with a parent that is not ours. A box lent to
+        // another client's window that went with it is left to the program,
+        // which watches that window itself; any other loss ends the form.
         if (b.hwnd) {
+            bool inItsForm = InItsForm(b);
             Unregister(b.hwnd);
             b.hwnd = 0;
             b.mapped = false;
+            if (inItsForm) FormLost(*b.form.impl());
         }
         return 0;
     default:

@@ -42,6 +42,10 @@ void DestroyWindowX(HWND hWnd);
 // windows without one); kept, so that a window made again keeps it.
 void SetBackground(HWND hWnd, unsigned long pixel);  // removes it from the table; WM_DESTROY goes through its procedure first
 bool IsOurs(HWND hWnd);
+// The top-level window of ours that hWnd lies in, following the parents we
+// know; 0 when its chain leaves our windows (a card inside another client's
+// window) or hWnd is not ours.
+HWND TopLevelOf(HWND hWnd);
 
 // The time that focus and activation requests carry (XSetInputFocus,
 // _NET_ACTIVE_WINDOW): that of the last event handled, or, before any event

@@ -87,6 +87,12 @@ int TrapHandler(::Display* dpy, XErrorEvent* error) {
             return 0;
         }
     }
+    // A window of ours that another client destroyed fails the requests made
+    // on it before its DestroyNotify, already on its way, is handled: that is
+    // no fault of ours.
+    if ((error->error_code == BadWindow || error->error_code == BadDrawable) &&
+        IsOurs(static_cast<HWND>(error->resourceid)))
+        return 0;
     char text[160] = "";
     XGetErrorText(dpy, error->error_code, text, sizeof text);
     std::fprintf(stderr, "Velmora: X error: %s (request %d.%d, resource 0x%lx)\n", text, error->request_code,

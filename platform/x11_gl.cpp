@@ -200,6 +200,13 @@ long Distance(const PIXELFORMATDESCRIPTOR& have, const PIXELFORMATDESCRIPTOR& wa
 }  // namespace
 
 void ForgetPixelFormat(HWND hWnd) {
+    // Drawing on a window that is gone only fails, frame after frame: the
+    // context lets go of it, and GL calls do nothing until a context is made
+    // current again.
+    if (pixelFormats.count(hWnd) && glXGetCurrentDrawable() == static_cast<GLXDrawable>(hWnd)) {
+        ErrorTrap trap;
+        glXMakeCurrent(Dpy(), None, nullptr);
+    }
     pixelFormats.erase(hWnd);
     selectedPalettes.erase(hWnd);
 }

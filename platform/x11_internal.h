@@ -44,11 +44,6 @@ LRESULT Deliver(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
 // gone or about to go), with its timers, focus and pixel format.
 void Forget(HWND hWnd);
 
-// The top-level window of ours that hWnd lies in, following the parents we
-// know; 0 when its chain leaves our windows (a card inside another client's
-// window) or hWnd is not ours.
-HWND TopLevelOf(HWND hWnd);
-
 // Keyboard focus among our windows (x11_windows.cpp).
 HWND FocusWindow();
 void ClearFocusIf(HWND hWnd);

@@ -50,23 +50,6 @@ TEST(PointerBurst, F10BehindAThousandAndAHalfQueuedMovesEndsTheViewerWithinAFewF
         kAfterTeardown);
 }
 
-// The window of another client that holds the keyboard focus, walked up to
-// the root's child it lies in.
-Window FocusTopLevel(Display* d) {
-    Window focus = 0;
-    int revert;
-    XGetInputFocus(d, &focus, &revert);
-    if (focus == None || focus == PointerRoot) return 0;
-    for (Window w = focus;;) {
-        Window root, parent, *children = nullptr;
-        unsigned n = 0;
-        if (!XQueryTree(d, w, &root, &parent, &children, &n)) return 0;
-        if (children) XFree(children);
-        if (parent == root) return w;
-        w = parent;
-    }
-}
-
 TEST(PointerBurst, TheProgramEndsPromptlyOnF10AfterABurstOnAFullHdScreen) {
     // One frame per move took over ten seconds here (eight milliseconds a
     // frame); merged, the end comes well under a second after the burst. The
@@ -76,15 +59,7 @@ TEST(PointerBurst, TheProgramEndsPromptlyOnF10AfterABurstOnAFullHdScreen) {
     testsupport::TempDir data;
     Display* d = hosttest::Connect(x);
     testsupport::Process program(testsupport::Args({"/S"}), testsupport::ProgramEnv(x, data));
-    Window viewer = 0;
-    ASSERT_TRUE(testsupport::WaitFor(
-        [&] {
-            for (Window w : hosttest::TopLevelsTitled(d, hosttest::kCaption))
-                if (hosttest::Viewable(d, w) && FocusTopLevel(d) == w) viewer = w;
-            return viewer != 0;
-        },
-        hosttest::kPatienceMs))
-        << "the viewer never took the keyboard: " << program.Stderr();
+    ASSERT_NE(hosttest::ShownViewer(d), 0u) << "the viewer never took the keyboard: " << program.Stderr();
 
     auto start = std::chrono::steady_clock::now();
     Burst(d);

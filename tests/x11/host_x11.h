@@ -91,6 +91,35 @@ inline std::vector<Window> ViewableTopLevels(Display* d) {
     return out;
 }
 
+// Whether the keyboard focus lies on the given top-level window or inside it.
+inline bool FocusInside(Display* d, Window top) {
+    Window focus;
+    int revert;
+    XGetInputFocus(d, &focus, &revert);
+    for (int depth = 0; focus && focus != PointerRoot && depth < 32; ++depth) {
+        if (focus == top) return true;
+        Window root, parent, *children = nullptr;
+        unsigned n;
+        if (!XQueryTree(d, focus, &root, &parent, &children, &n)) return false;
+        if (children) XFree(children);
+        focus = parent;
+    }
+    return false;
+}
+
+// The viewer's window once it shows and holds the keyboard; 0 if it never does.
+inline Window ShownViewer(Display* d) {
+    Window found = 0;
+    testsupport::WaitFor(
+        [&] {
+            for (Window w : TopLevelsTitled(d, kCaption))
+                if (Viewable(d, w) && FocusInside(d, w)) found = w;
+            return found != 0;
+        },
+        kPatienceMs);
+    return found;
+}
+
 struct Geometry {
     int x = 0, y = 0, width = 0, height = 0;
 };

@@ -187,6 +187,42 @@ TEST_F(Gl, TheViewersRequestGetsAFormatAContextThatWorksAndCountedFrames) {
     EXPECT_EQ(SwapBuffers(form), 0) << "no pixel format on the form";
 }
 
+// Another client destroys the window a context draws on. Frames drawn
+// before the layer hears of it fail quietly; once it has, the context has let
+// go of the window: GL does nothing, a frame costs nothing and presents
+// nothing, and nothing is said about it.
+TEST_F(Gl, AContextOnAWindowAnotherClientDestroyedLetsGoOfItQuietly) {
+    HWND form = Make(0, 0, 0, 800, 600);
+    HWND picture = Make(form, 0, 0, 800, 600);
+    MapAndWait(form);
+    MapAndWait(picture);
+    PIXELFORMATDESCRIPTOR request = ViewerRequest();
+    ASSERT_EQ(SetPixelFormat(picture, ChoosePixelFormat(picture, &request), &request), 1);
+    HGLRC context = wglCreateContext(picture);
+    ASSERT_EQ(wglMakeCurrent(picture, context), 1);
+    auto frame = [&] {
+        glClearColor(0, 0, 1, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        SwapBuffers(picture);
+        glFinish();
+    };
+    frame();
+    XSync(x11::Dpy(), False);
+
+    ::testing::internal::CaptureStderr();
+    XDestroyWindow(Other(), static_cast<Window>(picture));
+    XSync(Other(), False);
+    frame();  // on the window that is gone, before its DestroyNotify is read
+    ASSERT_TRUE(PumpUntil([&] { return !x11::IsOurs(picture); }));
+    EXPECT_EQ(glGetString(GL_RENDERER), nullptr) << "the context still draws on the window that is gone";
+    uint64_t before = x11::FramesPresented();
+    for (int i = 0; i < 100; ++i) frame();
+    XSync(x11::Dpy(), False);
+    EXPECT_EQ(x11::FramesPresented(), before);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_TRUE(IsWindow(form));
+}
+
 TEST_F(Gl, APixelFormatIsSetOnceAndOnlyOnOurWindows) {
     HWND picture = Make(0, 0, 0, 16, 16);
     PIXELFORMATDESCRIPTOR request = ViewerRequest();

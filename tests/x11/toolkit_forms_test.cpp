@@ -192,25 +192,64 @@ LRESULT KeepOnClose(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
     return CallWindowProcA(savedBoxProcedure, hWnd, message, wParam, lParam);
 }
 
-TEST_F(FormLife, APictureBoxAskedToCloseDestroysItsWindowUnlessItsProcedureIsReplaced) {
+TEST_F(FormLife, APictureBoxAskedToCloseDestroysItsWindowAndTakesItsFormUnlessItsProcedureIsReplaced) {
     LifeForm f;
     f.Show();
-    HWND box = f.Box.hWnd();
+    HWND box = f.Box.hWnd(), form = f.hWnd();
     savedBoxProcedure = SetWindowLongA(box, GWL_WNDPROC, AddressOf(KeepOnClose));
     ASSERT_NE(savedBoxProcedure, 0);
     SendDelete(static_cast<Window>(box));
     ASSERT_TRUE(PumpUntil([] { return Logged("kept"); }));
     EXPECT_TRUE(IsWindow(box));
     EXPECT_EQ(f.Box.hWnd(), box);
+    EXPECT_TRUE(f.Loaded());
 
     SetWindowLongA(box, GWL_WNDPROC, savedBoxProcedure);
     SendDelete(static_cast<Window>(box));
     ASSERT_TRUE(PumpUntil([&] { return !IsWindow(box); }));
     EXPECT_EQ(f.Box.hWnd(), 0);
-    EXPECT_TRUE(f.Loaded());
-    EXPECT_TRUE(IsWindow(f.hWnd()));
-    f.Unload();  // the box is gone already; the form goes all the same
+    // The form cannot go on without it: unloaded, with its Unload raised.
     EXPECT_FALSE(f.Loaded());
+    EXPECT_EQ(CountLogged("Unload"), 1);
+    EXPECT_FALSE(IsWindow(form));
+}
+
+// A window of the form destroyed by another client unloads the form: Unload
+// is raised once, a cancel cannot keep a form whose window is gone, and the
+// rest of its windows go. A box lent to another client's window that goes
+// with that window is the program's to notice (the preview watches its host).
+TEST_F(FormLife, AWindowOfTheFormDestroyedByAnotherClientUnloadsTheFormWhateverItsUnloadSays) {
+    for (bool boxWindow : {true, false}) {
+        SCOPED_TRACE(boxWindow ? "the box's window" : "the form's window");
+        Log().clear();
+        LifeForm f;
+        f.Show();
+        ASSERT_TRUE(ActivatedTimes(1));
+        f.cancel = -1;
+        HWND box = f.Box.hWnd(), form = f.hWnd();
+        XDestroyWindow(Other(), static_cast<Window>(boxWindow ? box : form));
+        XSync(Other(), False);
+        ASSERT_TRUE(PumpUntil([&] { return !f.Loaded(); }));
+        EXPECT_EQ(CountLogged("Unload"), 1);
+        EXPECT_EQ(f.hWnd(), 0);
+        EXPECT_EQ(f.Box.hWnd(), 0);
+        EXPECT_FALSE(IsWindow(form));
+        EXPECT_FALSE(IsWindow(box));
+    }
+
+    Log().clear();
+    LifeForm f;
+    f.Show();
+    Window host = XCreateSimpleWindow(Other(), DefaultRootWindow(Other()), 0, 0, 50, 50, 0, 0, 0);
+    XSync(Other(), False);
+    ASSERT_NE(SetParent(f.Box.hWnd(), static_cast<HWND>(host)), 0);
+    XDestroyWindow(Other(), host);
+    XSync(Other(), False);
+    ASSERT_TRUE(PumpUntil([&] { return f.Box.hWnd() == 0; }));
+    PumpFor(50);
+    EXPECT_TRUE(f.Loaded());
+    EXPECT_EQ(CountLogged("Unload"), 0);
+    f.Unload();
 }
 
 TEST_F(FormLife, ResizeIsRaisedOnlyWhileTheFormShows) {

@@ -36,35 +36,6 @@ extern "C" [[noreturn]] void __wrap__ZN8platform3EndEv() {
 
 namespace {
 
-// Whether the keyboard focus lies on the given top-level window or inside it.
-bool FocusInside(Display* d, Window top) {
-    Window focus;
-    int revert;
-    XGetInputFocus(d, &focus, &revert);
-    for (int depth = 0; focus && focus != PointerRoot && depth < 32; ++depth) {
-        if (focus == top) return true;
-        Window root, parent, *children = nullptr;
-        unsigned n;
-        if (!XQueryTree(d, focus, &root, &parent, &children, &n)) return false;
-        if (children) XFree(children);
-        focus = parent;
-    }
-    return false;
-}
-
-// The viewer's window once it shows and holds the keyboard; 0 if it never does.
-Window ShownViewer(Display* d) {
-    Window found = 0;
-    testsupport::WaitFor(
-        [&] {
-            for (Window w : hosttest::TopLevelsTitled(d, hosttest::kCaption))
-                if (hosttest::Viewable(d, w) && FocusInside(d, w)) found = w;
-            return found != 0;
-        },
-        10000);
-    return found;
-}
-
 // A mark the test sets on the root window when the child may go on.
 bool WindowHasGoMark(Display* d, Window w) {
     Atom type;
@@ -103,7 +74,7 @@ class Teardown : public ::testing::TestWithParam<ExitCase> {};
 TEST_P(Teardown, PutsTheProcedureBackShowsThePointerAndEndsTheProcessOnce) {
     Session session(1024, 768);
     Child child(GetParam().child);
-    Window viewer = ShownViewer(session.other);
+    Window viewer = hosttest::ShownViewer(session.other);
     ASSERT_NE(viewer, 0u) << child.Stderr();
     GetParam().trigger(session, viewer);
     int code = -1;
@@ -146,7 +117,7 @@ TEST(Teardown_, TheProgramStartedWithSCoversTheScreenAndEndsOnTheCloseRequest) {
     Session session(1024, 768);
     testsupport::TempDir data;
     testsupport::Process program(testsupport::Args({"/S"}), testsupport::ProgramEnv(session.server, data));
-    Window viewer = ShownViewer(session.other);
+    Window viewer = hosttest::ShownViewer(session.other);
     ASSERT_NE(viewer, 0u) << program.Stderr();
     hosttest::Geometry g = OnScreen(session.other, viewer);
     EXPECT_EQ(g.x, 0);
