@@ -54,6 +54,11 @@ Time ActivationTime();
 // Every event the program handles passes here (DispatchEvent does it; a
 // modal loop of its own does it for the events it keeps).
 void NoteEventTime(const XEvent& event);
+// Makes the window that ActivationTime() reads the server's clock through,
+// when there is none yet. CreateWindowX calls it before the program's first
+// top-level window, so that the helper window is never the first thing to
+// appear on the root after the program's forms are shown.
+void MakeStampWindow();
 
 // Atoms, interned once per name.
 Atom AtomOf(const char* name);

@@ -42,6 +42,13 @@ void NoteEventTime(const XEvent& event) {
     }
 }
 
+void MakeStampWindow() {
+    if (stampWindow != None) return;
+    XSetWindowAttributes attributes{};
+    attributes.event_mask = PropertyChangeMask;
+    stampWindow = XCreateWindow(Dpy(), Root(), -1, -1, 1, 1, 0, 0, InputOnly, CopyFromParent, CWEventMask, &attributes);
+}
+
 Time ActivationTime() {
     if (lastEventTime != CurrentTime && !focusChangedSince) return lastEventTime;
     // Nothing with a time has come yet (the program has just started), or
@@ -49,12 +56,7 @@ Time ActivationTime() {
     // from the PropertyNotify that a zero-length append to a property of a
     // window of ours brings.
     ::Display* d = Dpy();
-    if (stampWindow == None) {
-        XSetWindowAttributes attributes{};
-        attributes.event_mask = PropertyChangeMask;
-        stampWindow = XCreateWindow(d, Root(), -1, -1, 1, 1, 0, 0, InputOnly, CopyFromParent, CWEventMask,
-                                    &attributes);
-    }
+    MakeStampWindow();
     Atom stamp = AtomOf("VELMORA_TIMESTAMP");
     XChangeProperty(d, stampWindow, stamp, XA_STRING, 8, PropModeAppend, nullptr, 0);
     XEvent event;

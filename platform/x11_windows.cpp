@@ -111,6 +111,7 @@ HWND CreateWindowX(HWND parent, int x, int y, int width, int height, WNDPROC fir
     width = width < 1 ? 1 : width;  // X has no empty windows
     height = height < 1 ? 1 : height;
     const XVisualInfo& visual = WindowVisual();
+    if (!parent) MakeStampWindow();
     Window w;
     {
         // The parent may be another client's window that is already gone.
