@@ -171,10 +171,16 @@ TEST_P(UnderARealWindowManager, TheActiveWindowIsOursWhileTheKeyboardIsOnItOrOnI
 
     Window frame = testsupport::FrameOf(o, static_cast<Window>(form));
     ASSERT_NE(frame, static_cast<Window>(form)) << "the manager frames a normal window";
-    XSetInputFocus(o, frame, RevertToParent, CurrentTime);
-    XSync(o, False);
-    ASSERT_TRUE(PumpUntil([&] { return Activated(form, 0); }));
-    EXPECT_EQ(GetActiveWindow(), form);
+    // openbox answers a focus on one of its frames by taking the keyboard on
+    // to a window of its choice, sooner or later: frames are tried under the
+    // others.
+    const bool framesKeepTheKeyboard = GetParam() != testsupport::Wm::Openbox;
+    if (framesKeepTheKeyboard) {
+        XSetInputFocus(o, frame, RevertToParent, CurrentTime);
+        XSync(o, False);
+        ASSERT_TRUE(PumpUntil([&] { return Activated(form, 0); }));
+        EXPECT_EQ(GetActiveWindow(), form);
+    }
 
     // Another program's window, and then its frame, hold the keyboard: not ours.
     Window other = Foreign("other program");
@@ -188,10 +194,12 @@ TEST_P(UnderARealWindowManager, TheActiveWindowIsOursWhileTheKeyboardIsOnItOrOnI
     XSync(o, False);
     PumpPending();
     EXPECT_EQ(GetActiveWindow(), 0);
-    XSetInputFocus(o, testsupport::FrameOf(o, other), RevertToParent, CurrentTime);
-    XSync(o, False);
-    PumpPending();
-    EXPECT_EQ(GetActiveWindow(), 0);
+    if (framesKeepTheKeyboard) {
+        XSetInputFocus(o, testsupport::FrameOf(o, other), RevertToParent, CurrentTime);
+        XSync(o, False);
+        PumpPending();
+        EXPECT_EQ(GetActiveWindow(), 0);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Managers, UnderARealWindowManager,
