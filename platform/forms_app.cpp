@@ -66,7 +66,7 @@ int LoadedFormCount() {
 bool TaskVisible() { return g_taskVisible; }
 
 void FlushDisplay() {
-    if (::Display* d = x11::DisplayIfOpen()) XFlush(d);
+    if (::Display* d = x11::DisplayIfOpen()) XSync(d, False);
 }
 
 double ScreenDpi(bool across) {
@@ -182,7 +182,8 @@ float TwipsPerPixelY() { return static_cast<float>(toolkit::TwipsPerPixel(false)
 
 void End() {
     // Requests still in Xlib's buffer (a window given back to its parent, the
-    // pointer shown again) would be lost with the process.
+    // pointer shown again) would be lost with the process, and so would those
+    // the server has not read when the connection closes.
     std::fflush(nullptr);
     toolkit::FlushDisplay();
     _exit(g_endStatus);

@@ -117,7 +117,9 @@ void AddForm(Form::Impl* form);
 void RemoveForm(Form::Impl* form);
 int LoadedFormCount();
 bool TaskVisible();
-// Sends what Xlib still holds; before the process ends.
+// Sends what Xlib still holds and waits until the server has done it; before
+// the process ends. Flushing alone is not enough: a server that finds the
+// connection closed may drop requests it has not read yet.
 void FlushDisplay();
 
 // Pixels <-> scale units. Twips per pixel of the screen, across or down.
