@@ -11,6 +11,7 @@
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -325,4 +326,33 @@ TEST_F(PasswordStore, TheFileLivesInTheConfigFolderElseUnderHome) {
     ASSERT_TRUE(SetScreenSavePassword("s3cret"));
     EXPECT_TRUE(fs::exists(dir_.path() + "/.config/velmora/screensaver-password"));
     EXPECT_EQ(Mode(dir_.path() + "/.config"), 0700u);
+}
+
+// A save killed between writing its temporary file and renaming it leaves
+// ".screensaver-password.XXXXXX" behind, holding the hash of a password never
+// set. The next save removes such files of ours, and only those.
+TEST_F(PasswordStore, ASaveRemovesTheTemporaryFilesAKilledSaveLeftBehind) {
+    ASSERT_TRUE(SetScreenSavePassword("first"));
+    const std::string hash = Contents();
+    const std::string elsewhere = dir_.path() + "/elsewhere";
+    std::ofstream(elsewhere) << hash;
+    for (const char* stale : {".screensaver-password.AbC123", ".screensaver-password.000000"})
+        std::ofstream(Folder() + "/" + stale) << hash;
+    // Not ours to remove: other names, and what is not a plain file.
+    const char* kept[] = {".screensaver-password.AbC12", ".screensaver-password.AbC1234",
+                          ".screensaver-password.AbC12-", "screensaver-password.AbC123", ".other.AbC123",
+                          ".screensaver-password.Link00", ".screensaver-password.Fold00"};
+    for (int i = 0; i < 5; ++i) std::ofstream(Folder() + "/" + kept[i]) << "not a leftover";
+    fs::create_symlink(elsewhere, Folder() + "/" + kept[5]);
+    fs::create_directory(Folder() + "/" + kept[6]);
+
+    ASSERT_TRUE(SetScreenSavePassword("second"));
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(Folder())) names.insert(entry.path().filename().string());
+    std::set<std::string> expected(std::begin(kept), std::end(kept));
+    expected.insert("screensaver-password");
+    EXPECT_EQ(names, expected);
+    EXPECT_TRUE(CheckScreenSavePassword("second"));
+    std::ifstream in(elsewhere);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), hash) << "what the link leads to";
 }

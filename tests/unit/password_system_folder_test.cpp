@@ -60,18 +60,29 @@ TEST_F(SystemFolder, LivesUnderTheDataFolderElseUnderHome) {
     EXPECT_STREQ(buffer, (dir_.path() + "/.local/share/velmora/system").c_str());
 }
 
-TEST_F(SystemFolder, AnswersZeroWhenTheFolderIsNotARealFolder) {
-    fs::create_directories(dir_.path() + "/data/velmora");
-    fs::create_directories(dir_.path() + "/elsewhere");
+// The system folder is a private folder as drive C: is, through the same
+// code: velmora/ and system/ must be real folders of ours closed to others.
+TEST_F(SystemFolder, AnswersZeroWhenTheFolderIsNotARealPrivateFolder) {
+    const std::string velmora = dir_.path() + "/data/velmora";
+    fs::create_directories(dir_.path() + "/elsewhere/system");
     struct Case {
         const char* what;
         std::function<void()> make;
     } cases[] = {
         {"a file", [&] { std::ofstream(Expected()) << "x"; }},
         {"a link to a folder", [&] { fs::create_directory_symlink(dir_.path() + "/elsewhere", Expected()); }},
+        {"open to the group", [&] { fs::create_directory(Expected()), fs::permissions(Expected(), fs::perms(0770)); }},
+        {"in a velmora/ open to all", [&] { fs::permissions(velmora, fs::perms::all); }},
+        {"in a velmora/ that is a link",
+         [&] {
+             fs::remove_all(velmora);
+             fs::create_directory_symlink(dir_.path() + "/elsewhere", velmora);
+         }},
     };
     for (const Case& c : cases) {
-        fs::remove_all(Expected());
+        fs::remove_all(velmora);
+        fs::create_directories(velmora);
+        fs::permissions(velmora, fs::perms::owner_all);
         c.make();
         char buffer[512] = "untouched";
         EXPECT_EQ(GetSystemDirectoryA(buffer, sizeof buffer), 0u) << c.what;
