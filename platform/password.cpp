@@ -52,7 +52,11 @@ DialogKind ChangeKindFor(const StoredPassword& stored) {
 // What another program did to the stored password while the dialog was open.
 const char* MeanwhileMessage(const StoredPassword& before, const StoredPassword& now) {
     using State = StoredPassword::State;
-    if (now.state() == State::NotSet) return "The password was removed meanwhile by another program; enter the new one again.";
+    if (now.state() == State::NotSet) {
+        return before.state() == State::Unreadable
+                   ? "The stored password that could not be read is gone; enter the new one again."
+                   : "The password was removed meanwhile by another program; enter the new one again.";
+    }
     if (before.state() == State::Set) {
         return "The password was changed meanwhile by another program; enter the new one as the old password.";
     }

@@ -9,6 +9,7 @@
 #include <stdlib.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -383,7 +384,11 @@ TEST_F(PasswordDialog, WhileItIsOpenTheProcessCannotBeDumpedAndTheFieldsAreLocke
     kill(child, SIGUSR1);
     EXPECT_EQ(read(), '0') << "a core dump or another process of the account could read what is typed";
 #if !defined(__SANITIZE_ADDRESS__)  // AddressSanitizer makes mlock do nothing
-    EXPECT_GT(StatusValue(child, "VmLck:"), 0) << "the fields can be swapped out";
+    rlimit lockable{};
+    getrlimit(RLIMIT_MEMLOCK, &lockable);
+    if (lockable.rlim_cur >= static_cast<rlim_t>(sysconf(_SC_PAGESIZE))) {
+        EXPECT_GT(StatusValue(child, "VmLck:"), 0) << "the fields can be swapped out";
+    }
 #endif
     Tap(XK_Escape);
     EXPECT_EQ(read(), '1');
@@ -494,9 +499,17 @@ TEST_F(PasswordDialog, AStoredPasswordThatCannotBeReadIsSaidAndItsFileNamed) {
     EXPECT_FALSE(program.Wait(1000)) << "a password that cannot be read was changed";
     EXPECT_EQ(Stored(), "not a hash\n");
     EXPECT_TRUE(testsupport::WaitFor([&] { return MessagePixels(dialog) > 0; }, 5000));
-    Tap(XK_Escape);
+
+    // The file named removed, the same dialog starts again from no password.
+    int heightWithOld = hosttest::GeometryOf(d, dialog).height;
+    unlink(file.c_str());
+    Tap(XK_Return);
+    Window again = 0;
+    ASSERT_TRUE(testsupport::WaitFor([&] { return (again = Dialog(kChangeTitle)) != 0 && again != dialog; }, 20000));
+    EXPECT_LT(hosttest::GeometryOf(d, again).height, heightWithOld) << "still three fields";
+    Type("new1\tnew1\n");
     int code = -1;
-    ASSERT_TRUE(program.Wait(20000, &code));
+    ASSERT_TRUE(program.Wait(20000, &code)) << program.Stderr();
     EXPECT_EQ(code, 0);
-    EXPECT_EQ(Stored(), "not a hash\n");
+    EXPECT_TRUE(platform::CheckScreenSavePassword("new1"));
 }
