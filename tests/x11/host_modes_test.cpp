@@ -47,8 +47,7 @@ protected:
     }
 
     // Waits until w or a window inside it holds the keyboard: the last step
-    // of a start, after which the program makes no further window (its
-    // first focus request makes the one it reads the server's time from).
+    // of a start, by which the program has made all its windows.
     bool WaitUntilItHoldsTheKeyboard(Window w) {
         return WaitFor(
             [&] {
