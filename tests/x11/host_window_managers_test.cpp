@@ -119,13 +119,16 @@ bool Covered(Display* d, const Rect& r, const Shot* before) {
 
 TEST_P(UnderEachWindowManager, TheViewerCoversEveryPanel) {
     Window dock = testsupport::MakeDockPanel(d, kPanelHeight, kPanelRgb);
+    // A compositing manager (metacity) shows the panel a little after it is mapped.
+    ASSERT_TRUE(WaitFor([&] { return Shot(d, 0, 0, kWidth, kPanelHeight).Count(0, 0, kWidth, kPanelHeight, IsRed) > 0; },
+                        kPatienceMs))
+        << "the panel shows";
     std::vector<Rect> ownPanels = wm.OwnPanels();
     if (GetParam() == Wm::Icewm) {
         ASSERT_FALSE(ownPanels.empty()) << "icewm shows its task bar";
     }
     std::vector<Shot> before;
     for (const Rect& r : ownPanels) before.emplace_back(d, r.x, r.y, r.width, r.height);
-    ASSERT_GT(Shot(d, 0, 0, kWidth, kPanelHeight).Count(0, 0, kWidth, kPanelHeight, IsRed), 0) << "the panel shows";
 
     auto viewer = Start({"/S"});
     Window shown = WaitForShownCaption();
