@@ -63,8 +63,11 @@ platform::LRESULT PreviewWndProc(platform::HWND hWnd, platform::UINT uMsg, platf
                                  platform::LPARAM lParam);
 
 // Whether a handle names a window that can hold the card: an existing window
-// that is not the desktop (root) window. The card put into the desktop
-// would become a black window over everything that nothing ever closes.
+// that is neither the desktop (root) window nor one of this process's own.
+// The card put into the desktop would become a black window over everything
+// that nothing ever closes; a window of our own (the hidden preview form, the
+// card itself, whose ids another client can foresee) is never gone while the
+// preview runs, so the preview would never end.
 bool IsPreviewWindow(platform::HWND hWnd);
 
 }  // namespace EkranKoruYordam

@@ -65,10 +65,12 @@ void FrmÖnizleme::Form_Load() {
     // the host can never reach the card's own procedure, which would destroy it.
     HookPreview(Picture1.hWnd());
 
-    // Neither a window that is gone nor the desktop gets the card: given to
-    // the desktop (and "no window" means the desktop to SetParent) it would
-    // be a black window over everything that nothing ever closes. The card
-    // then stays 0 x 0 in the hidden form, and the first tick ends the preview.
+    // Neither a window that is gone, nor the desktop, nor a window of our own
+    // gets the card: given to the desktop (and "no window" means the desktop
+    // to SetParent) it would be a black window over everything that nothing
+    // ever closes, and a window of ours never goes while the preview runs.
+    // The card then stays 0 x 0 in the hidden form, and the first tick ends
+    // the preview.
     const bool usable = IsPreviewWindow(PreviewParent);
     if (usable) ApiResult = platform::GetClientRect(PreviewParent, &PreviewRect);
 

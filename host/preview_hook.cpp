@@ -37,7 +37,7 @@ platform::LRESULT PreviewWndProc(platform::HWND hWnd, platform::UINT uMsg, platf
 
 bool IsPreviewWindow(platform::HWND hWnd) {
     if (!platform::IsWindow(hWnd)) return false;
-    return hWnd != platform::GetDesktopWindow();
+    return hWnd != platform::GetDesktopWindow() && !platform::IsOwnWindow(hWnd);
 }
 
 }  // namespace EkranKoruYordam

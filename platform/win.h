@@ -95,6 +95,10 @@ HWND GetActiveWindow();                            // top-level window of this p
 // The desktop window: the root window of the screen, which every top-level
 // window is a child of.
 HWND GetDesktopWindow();
+// Whether the window is one this process made (a form, a picture box, a
+// dialog), wherever it lies now; windows of every other client, other
+// instances of this program too, are not.
+bool IsOwnWindow(HWND hWnd);
 // Keyboard focus among our windows: key and wheel messages go to the focus
 // window while its top-level window is active. Returns the previous focus.
 HWND SetFocus(HWND hWnd);

@@ -195,4 +195,6 @@ BOOL SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, int cy,
 
 HWND GetDesktopWindow() { return static_cast<HWND>(x11::Root()); }
 
+bool IsOwnWindow(HWND hWnd) { return x11::IsOurs(hWnd); }
+
 }  // namespace platform

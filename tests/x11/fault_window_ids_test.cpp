@@ -109,6 +109,66 @@ TEST_P(WindowIds, NeverCrashNorHangNorShowAnythingButADialogToClose) {
     before.ExpectNothingLeftBehind();
 }
 
+// A window of the program's own after "/P" is no preview window: the card
+// shows nothing and the first look of the watch ends the preview, so that no
+// invisible preview lives on and turns every "/S" away. On a quiet server the
+// next client gets the connection slot the last one left and makes its
+// windows under the same ids in the same order: a first run into a real host
+// window tells the ids the next run's hidden form and card will have.
+TEST(OwnWindowIds, APreviewGivenAWindowOfItsOwnEndsAtItsFirstLookAndASaverStartsAfterIt) {
+    testsupport::Xvfb x;
+    testsupport::TempDir data;
+    Display* d = Connect(x);
+    Window host = MakePreviewWindow(d, 20, 20, 160, 120);
+    Window form = 0, card = 0;
+    {
+        Process first(Args({"/P", std::to_string(host)}), ProgramEnv(x, data));
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                auto forms = TopLevelsTitled(d, kCaption);
+                auto cards = Children(d, host);
+                form = forms.size() == 1 ? forms[0] : 0;
+                card = cards.size() == 1 ? cards[0] : 0;
+                return form && card;
+            },
+            kPatienceMs))
+            << first.Stderr();
+        SendDeleteWindow(d, card);
+        ASSERT_TRUE(first.Wait(kPatienceMs)) << "the first preview did not end";
+    }
+
+    for (Window own : {form, card}) {
+        SCOPED_TRACE(own == form ? "the preview's own form" : "the preview's own card");
+        Before before(data);
+        Process program(Args({"/P", std::to_string(own)}), ProgramEnv(x, data));
+        // The id is the program's indeed: its form bears the caption under it.
+        bool predicted = false;
+        auto start = std::chrono::steady_clock::now();
+        while (program.Running() && MsSince(start) < 5000) {
+            auto forms = TopLevelsTitled(d, kCaption);
+            predicted = predicted || (forms.size() == 1 && forms[0] == form);
+            testsupport::SleepMs(2);
+        }
+        ASSERT_TRUE(predicted) << "the program's form came under another id this time";
+        int status = -1;
+        ASSERT_TRUE(program.Wait(0, &status)) << "still running 5 s after its start";
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(program.Stderr(), "");
+        before.ExpectNothingLeftBehind();
+    }
+
+    // Nothing of it keeps a full-screen start away.
+    Process saver(Args({"/S"}), ProgramEnv(x, data));
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            for (Window w : TopLevelsTitled(d, kCaption))
+                if (Viewable(d, w)) return true;
+            return false;
+        },
+        kPatienceMs))
+        << saver.Stderr();
+}
+
 std::vector<Case> AllCases() {
     std::vector<Case> cases;
     for (std::string mode : {"/P", "/A"})
