@@ -77,12 +77,16 @@ int TakeDisplayNumber() {
     throw std::runtime_error("no free display number for a test server");
 }
 
+// ":n", built by appending (GCC 12 warns, wrongly, about ":" + std::string
+// in a Release build).
+std::string DisplayName(int n) { return std::string(":").append(std::to_string(n)); }
+
 // Starts Xvfb on display n; its pid, or -1 when it did not come up (the
 // number taken by a server outside the tests, say).
 pid_t StartXvfb(int n, const std::string& screen, bool glx) {
     int fds[2];
     if (pipe(fds) != 0) throw std::runtime_error("pipe");
-    std::string display = ":" + std::to_string(n);
+    std::string display = DisplayName(n);
     std::string fd = std::to_string(fds[1]);
     pid_t pid = fork();
     if (pid == 0) {
@@ -124,7 +128,7 @@ Xvfb::Xvfb(int width, int height, bool glx) {
     for (int attempt = 0; attempt < 5 && pid_ < 0; ++attempt) {
         int n = TakeDisplayNumber();
         pid_ = StartXvfb(n, screen, glx);
-        if (pid_ > 0) display_ = ":" + std::to_string(n);
+        if (pid_ > 0) display_ = DisplayName(n);
     }
     if (pid_ < 0) throw std::runtime_error("Xvfb did not start");
 }
