@@ -207,11 +207,11 @@ LRESULT BoxMessage(PictureBox::Impl& b, UINT uMsg, WPARAM wParam, LPARAM lParam)
         // another client's window that went with it is left to the program,
         // which watches that window itself; any other loss ends the form.
         if (b.hwnd) {
-            bool inItsForm = InItsForm(b);
+            bool lost = InItsForm(b) || IsWindow(x11::ParentOf(b.hwnd));
             Unregister(b.hwnd);
             b.hwnd = 0;
             b.mapped = false;
-            if (inItsForm) FormLost(*b.form.impl());
+            if (lost) FormLost(*b.form.impl());
         }
         return 0;
     default:

@@ -46,6 +46,9 @@ bool IsOurs(HWND hWnd);
 // know; 0 when its chain leaves our windows (a card inside another client's
 // window) or hWnd is not ours.
 HWND TopLevelOf(HWND hWnd);
+// The window we made hWnd a child of (another client's too, by SetParent);
+// 0 for a top-level window or a window not ours.
+HWND ParentOf(HWND hWnd);
 
 // The time that focus and activation requests carry (XSetInputFocus,
 // _NET_ACTIVE_WINDOW): that of the last event handled, or, before any event

@@ -100,6 +100,11 @@ HWND TopLevelOf(HWND hWnd) {
     return 0;
 }
 
+HWND ParentOf(HWND hWnd) {
+    WindowEntry* entry = Entry(hWnd);
+    return entry ? entry->parent : 0;
+}
+
 HWND CreateWindowX(HWND parent, int x, int y, int width, int height, WNDPROC firstProcedure) {
     ::Display* d = Dpy();
     XSetWindowAttributes attributes{};

@@ -126,4 +126,19 @@ TEST_F(PreviewFaults, AHostResizedMovedHiddenAndShownOverAndOverKeepsTheCard) {
     ExpectCleanEnd(*p, before);
 }
 
+// Another client destroys the card itself while the host window stays: the
+// preview has nothing left to show and ends, instead of living on unseen
+// and turning every full-screen start away.
+TEST_F(PreviewFaults, TheCardDestroyedWhileItsHostStaysEndsThePreview) {
+    Before before(data);
+    Window host = MakePreviewWindow(d, 30, 30, 160, 120);
+    auto p = StartFor(host);
+    Window card = WaitForCard(host);
+    ASSERT_NE(card, 0u) << p->Stderr();
+    XDestroyWindow(d, card);
+    XSync(d, False);
+    ExpectCleanEnd(*p, before);
+    EXPECT_TRUE(TopLevelsTitled(d, kCaption).empty());
+}
+
 }  // namespace

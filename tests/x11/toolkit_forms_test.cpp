@@ -217,7 +217,8 @@ TEST_F(FormLife, APictureBoxAskedToCloseDestroysItsWindowAndTakesItsFormUnlessIt
 // A window of the form destroyed by another client unloads the form: Unload
 // is raised once, a cancel cannot keep a form whose window is gone, and the
 // rest of its windows go. A box lent to another client's window that goes
-// with that window is the program's to notice (the preview watches its host).
+// with that window is the program's to notice (the preview watches its host);
+// lost while that window stays, it ends its form too.
 TEST_F(FormLife, AWindowOfTheFormDestroyedByAnotherClientUnloadsTheFormWhateverItsUnloadSays) {
     for (bool boxWindow : {true, false}) {
         SCOPED_TRACE(boxWindow ? "the box's window" : "the form's window");
@@ -250,6 +251,19 @@ TEST_F(FormLife, AWindowOfTheFormDestroyedByAnotherClientUnloadsTheFormWhateverI
     EXPECT_TRUE(f.Loaded());
     EXPECT_EQ(CountLogged("Unload"), 0);
     f.Unload();
+
+    // Destroyed by itself while that window stays: lost, as in its form.
+    Log().clear();
+    LifeForm g;
+    g.Show();
+    host = XCreateSimpleWindow(Other(), DefaultRootWindow(Other()), 0, 0, 50, 50, 0, 0, 0);
+    XSync(Other(), False);
+    ASSERT_NE(SetParent(g.Box.hWnd(), static_cast<HWND>(host)), 0);
+    XDestroyWindow(Other(), static_cast<Window>(g.Box.hWnd()));
+    XSync(Other(), False);
+    ASSERT_TRUE(PumpUntil([&] { return !g.Loaded(); }));
+    EXPECT_EQ(CountLogged("Unload"), 1);
+    XDestroyWindow(Other(), host);
 }
 
 TEST_F(FormLife, ResizeIsRaisedOnlyWhileTheFormShows) {
