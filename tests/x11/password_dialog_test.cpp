@@ -283,8 +283,14 @@ TEST_F(PasswordDialog, ShowsOneBulletPerCharacterNeverTheCharacters) {
     hosttest::Shot empty = shot();
 
     Type("aaaaa");
-    ASSERT_TRUE(testsupport::WaitFor([&] { return !(shot() == empty); }, 5000)) << "typing shows nothing";
-    hosttest::Shot five = shot();
+    // The field as it stays once all five are drawn, not as it is after the first.
+    hosttest::Shot five = empty;
+    ASSERT_TRUE(testsupport::WaitFor([&] {
+        hosttest::Shot before = shot();
+        testsupport::SleepMs(200);
+        five = shot();
+        return !(five == empty) && five == before;
+    }, 5000)) << "typing shows nothing";
     for (int i = 0; i < 5; ++i) Tap(XK_BackSpace);
     ASSERT_TRUE(testsupport::WaitFor([&] { return shot() == empty; }, 5000)) << "BackSpace does not take them back";
     Type("Q7mzX");
