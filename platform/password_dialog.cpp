@@ -379,6 +379,7 @@ bool PasswordDialog::Run() {
         XEvent event;
         XNextEvent(display_, &event);
         if (event.xany.window == window_) {
+            x11::NoteEventTime(event);
             Handle(event);
         } else if (!IsInput(event.type)) {
             x11::DispatchEvent(event);
@@ -471,7 +472,7 @@ void PasswordDialog::Handle(XEvent& event) {
         case MapNotify: {
             // With no window manager nobody else gives a new window the keyboard.
             x11::ErrorTrap trap;
-            XSetInputFocus(display_, window_, RevertToParent, CurrentTime);
+            XSetInputFocus(display_, window_, RevertToParent, x11::ActivationTime());
             break;
         }
         case KeyPress: Key(event.xkey); break;

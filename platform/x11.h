@@ -37,10 +37,10 @@ const XVisualInfo* GlVisual();
 // its first procedure. parent 0 makes a top-level window. Event masks for
 // everything the event loop turns into messages are selected here.
 HWND CreateWindowX(HWND parent, int x, int y, int width, int height, WNDPROC firstProcedure);
-void DestroyWindowX(HWND hWnd);
+void DestroyWindowX(HWND hWnd);  // removes it from the table; WM_DESTROY goes through its procedure first
 // The background the server clears a window of ours to (CreateWindowX makes
 // windows without one); kept, so that a window made again keeps it.
-void SetBackground(HWND hWnd, unsigned long pixel);  // removes it from the table; WM_DESTROY goes through its procedure first
+void SetBackground(HWND hWnd, unsigned long pixel);
 bool IsOurs(HWND hWnd);
 // The top-level window of ours that hWnd lies in, following the parents we
 // know; 0 when its chain leaves our windows (a card inside another client's
