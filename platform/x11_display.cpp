@@ -62,6 +62,10 @@ void FaultHandler(int signal, siginfo_t*, void*) {
     // XOpenDisplay is still setting it up.
     XSetErrorHandler(TrapHandler);
     XSetIOErrorHandler(IoErrorHandler);
+    // A server that goes away between XCB's look at the socket and its write
+    // would end us by the broken pipe's signal, with no word: ignored, the
+    // write fails, and the lost connection is the one line above.
+    signal(SIGPIPE, SIG_IGN);
     display = XOpenDisplay(nullptr);
     if (!display) return nullptr;
     struct sigaction fault {};
