@@ -1,6 +1,7 @@
 // The password provider's dialog: raw Xlib for the window and its input, Xft
 // for everything drawn. See password_dialog.h.
-#include "platform/password_dialog.h"
+#include "platform/forms_internal.h"
+#include "platform/password_dialog.h"  // after the toolkit's names, which Xlib's macros would trip over
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
@@ -330,6 +331,10 @@ void PasswordDialog::CreateWindow(HWND ownerHandle) {
     Atom dialogType = x11::AtomOf("_NET_WM_WINDOW_TYPE_DIALOG");
     XChangeProperty(display_, window_, x11::AtomOf("_NET_WM_WINDOW_TYPE"), XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<unsigned char*>(&dialogType), 1);
+    // As the message box: moved and closed, never maximized or made full
+    // screen, which some managers still offer a window of fixed size.
+    using namespace toolkit;
+    SetMotifHints(window_, kMwmFuncMove | kMwmFuncClose, kMwmDecorBorder | kMwmDecorTitle | kMwmDecorMenu);
     if (owner) {
         XSetTransientForHint(display_, window_, owner);
         x11::SetNetWmState(static_cast<HWND>(window_), "_NET_WM_STATE_MODAL", true);
