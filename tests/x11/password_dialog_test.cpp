@@ -502,7 +502,9 @@ TEST_F(PasswordDialog, AStoredPasswordThatCannotBeReadIsSaidAndItsFileNamed) {
     EXPECT_TRUE(testsupport::WaitFor([&] { return program.Stderr().find(file) != std::string::npos; }, 5000))
         << program.Stderr();
     Type("old1\tnew1\tnew1\n");
-    EXPECT_FALSE(program.Wait(1000)) << "a password that cannot be read was changed";
+    int early = -1;
+    EXPECT_FALSE(program.Wait(1000, &early))
+        << "a password that cannot be read was changed; status " << early << ", " << program.Stderr();
     EXPECT_EQ(Stored(), "not a hash\n");
     EXPECT_TRUE(testsupport::WaitFor([&] { return MessagePixels(dialog) > 0; }, 5000));
 
