@@ -14,7 +14,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <string_view>
 #include <vector>
 
 #include "platform/failure.h"
@@ -95,7 +94,7 @@ ProgramPath Parse(const std::string& p) {
     if (!hasDrive) return path;
     path.letter = static_cast<char>(p[0] | 0x20);
     std::string part;
-    for (char c : std::string_view(p).substr(2)) {
+    for (char c : p.substr(2) + "\\") {  // the separator at the end closes the last part
         if (c != '\\' && c != '/') {
             part += c;
             continue;
@@ -106,11 +105,6 @@ ProgramPath Parse(const std::string& p) {
             path.parts.push_back(std::move(part));
         }
         part.clear();
-    }
-    if (part == "..") {
-        if (!path.parts.empty()) path.parts.pop_back();
-    } else if (!part.empty() && part != ".") {
-        path.parts.push_back(std::move(part));
     }
     return path;
 }

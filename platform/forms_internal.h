@@ -145,6 +145,9 @@ XImage* ImageFromRgb(int width, int height, const uint8_t* rgb);
 XftFont* FontFor(const Font& font);
 XftFont* FontNamed(const std::string& family, double points, bool bold, bool italic);
 int TextWidth(XftFont* font, const std::string& utf8);
+// Breaks text into lines no wider than maxWidth (pixels): at line breaks,
+// between words, and inside a word only when it is wider than a line by itself.
+std::vector<std::string> WrapText(XftFont* font, const std::string& text, int maxWidth);
 // Draws the labels whose container is `container` (null: the form) on
 // `window`, offset by the container's border, clipped to its inner area.
 void DrawLabels(Form::Impl& form, PictureBox* container, ::Window window, int offset, int innerW, int innerH);

@@ -35,6 +35,14 @@ std::vector<std::string> Lines(const std::string& text) {
     }
     return lines;
 }
+
+// UTF-8: where the code point that starts at i ends.
+size_t NextCodePoint(const std::string& s, size_t i) {
+    ++i;
+    while (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) ++i;
+    return i;
+}
+
 }  // namespace
 
 XftFont* FontNamed(const std::string& family, double points, bool bold, bool italic) {
@@ -62,6 +70,52 @@ int TextWidth(XftFont* font, const std::string& utf8) {
     XftTextExtentsUtf8(x11::Dpy(), font, reinterpret_cast<const FcChar8*>(utf8.data()), static_cast<int>(utf8.size()),
                        &extents);
     return extents.xOff;
+}
+
+std::vector<std::string> WrapText(XftFont* font, const std::string& text, int maxWidth) {
+    std::vector<std::string> lines;
+    std::string paragraph;
+    auto flushParagraph = [&] {
+        std::string current;
+        size_t start = 0;
+        bool any = false;
+        while (start <= paragraph.size()) {
+            size_t end = paragraph.find(' ', start);
+            if (end == std::string::npos) end = paragraph.size();
+            std::string word = paragraph.substr(start, end - start);
+            start = end + 1;
+            std::string candidate = any ? current + " " + word : word;
+            if (TextWidth(font, candidate) <= maxWidth) {
+                current = candidate;
+                any = true;
+                continue;
+            }
+            if (any) lines.push_back(current);
+            while (TextWidth(font, word) > maxWidth) {
+                size_t cut = NextCodePoint(word, 0);
+                for (size_t next = NextCodePoint(word, cut); next <= word.size(); next = NextCodePoint(word, next)) {
+                    if (TextWidth(font, word.substr(0, next)) > maxWidth) break;
+                    cut = next;
+                    if (next == word.size()) break;
+                }
+                lines.push_back(word.substr(0, cut));
+                word.erase(0, cut);
+            }
+            current = word;
+            any = true;
+        }
+        lines.push_back(current);
+        paragraph.clear();
+    };
+    for (char c : text) {
+        if (c == '\r') continue;
+        if (c == '\n')
+            flushParagraph();
+        else
+            paragraph += c;
+    }
+    flushParagraph();
+    return lines;
 }
 
 void DrawLabels(Form::Impl& form, PictureBox* container, ::Window window, int offset, int innerW, int innerH) {

@@ -18,61 +18,6 @@ namespace platform {
 namespace {
 using namespace toolkit;
 
-// UTF-8: where the code point that starts at i ends.
-size_t NextCodePoint(const std::string& s, size_t i) {
-    ++i;
-    while (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) ++i;
-    return i;
-}
-
-// Breaks the text into lines no wider than maxWidth: at line breaks, between
-// words, and inside a word only when it is wider than a line by itself.
-std::vector<std::string> Wrap(XftFont* font, const std::string& text, int maxWidth) {
-    std::vector<std::string> lines;
-    std::string paragraph;
-    auto flushParagraph = [&] {
-        std::string current;
-        size_t start = 0;
-        bool any = false;
-        while (start <= paragraph.size()) {
-            size_t end = paragraph.find(' ', start);
-            if (end == std::string::npos) end = paragraph.size();
-            std::string word = paragraph.substr(start, end - start);
-            start = end + 1;
-            std::string candidate = any ? current + " " + word : word;
-            if (TextWidth(font, candidate) <= maxWidth) {
-                current = candidate;
-                any = true;
-                continue;
-            }
-            if (any) lines.push_back(current);
-            while (TextWidth(font, word) > maxWidth) {
-                size_t cut = NextCodePoint(word, 0);
-                for (size_t next = NextCodePoint(word, cut); next <= word.size(); next = NextCodePoint(word, next)) {
-                    if (TextWidth(font, word.substr(0, next)) > maxWidth) break;
-                    cut = next;
-                    if (next == word.size()) break;
-                }
-                lines.push_back(word.substr(0, cut));
-                word.erase(0, cut);
-            }
-            current = word;
-            any = true;
-        }
-        lines.push_back(current);
-        paragraph.clear();
-    };
-    for (char c : text) {
-        if (c == '\r') continue;
-        if (c == '\n')
-            flushParagraph();
-        else
-            paragraph += c;
-    }
-    flushParagraph();
-    return lines;
-}
-
 // A red disc with a white cross, the error sign, drawn antialiased on white.
 XImage* ErrorIcon(int size) {
     std::vector<uint8_t> rgb(static_cast<size_t>(size) * size * 3);
@@ -134,7 +79,7 @@ public:
         margin_ = px(12);
         iconSize_ = error_ ? px(32) : 0;
         int gap = error_ ? px(12) : 0;
-        lines_ = Wrap(font_, text, px(420));
+        lines_ = WrapText(font_, text, px(420));
         lineHeight_ = font_ ? font_->height : px(15);
         // A text taller than the screen is cut, so that the OK button stays in reach.
         size_t fit = static_cast<size_t>(std::max(1, (DisplayHeight(d_, x11::Screen()) - px(120)) / lineHeight_));

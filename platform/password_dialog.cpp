@@ -195,8 +195,12 @@ PasswordDialog::PasswordDialog(HWND owner, DialogKind kind) : kind_(kind) {
 // shrinks with what it has to say.
 void PasswordDialog::Layout() {
     lines_.clear();
-    if (keyboardNotHeld_) Wrap("Another program holds the keyboard; what you type may be seen by it.");
-    Wrap(message_);
+    auto say = [&](const std::string& text) {
+        if (text.empty()) return;
+        for (std::string& line : toolkit::WrapText(font_, text, width_ - 2 * kMargin)) lines_.push_back(std::move(line));
+    };
+    if (keyboardNotHeld_) say("Another program holds the keyboard; what you type may be seen by it.");
+    say(message_);
     int messageHeight = std::max(kMessageHeight, static_cast<int>(lines_.size()) * kLineHeight + 6);
     int buttonsTop = kMargin + static_cast<int>(fieldCount_) * kRowStep + messageHeight;
     cancelBox_ = {width_ - kMargin - kButtonWidth, buttonsTop, kButtonWidth, kButtonHeight};
@@ -222,49 +226,6 @@ void PasswordDialog::SetNormalHints() {
     size.min_height = size.max_height = height_;
     size.win_gravity = CenterGravity;
     XSetWMNormalHints(display_, window_, &size);
-}
-
-int PasswordDialog::TextWidth(std::string_view utf8) const {
-    if (!font_) return static_cast<int>(utf8.size()) * 7;
-    XGlyphInfo extents;
-    XftTextExtentsUtf8(display_, font_, reinterpret_cast<const FcChar8*>(utf8.data()), static_cast<int>(utf8.size()),
-                       &extents);
-    return extents.xOff;
-}
-
-// Breaks text into lines_ that fit between the margins: at blanks, and a word
-// too long for a line (a file's path) between its characters.
-void PasswordDialog::Wrap(std::string_view text) {
-    const int room = width_ - 2 * kMargin;
-    std::string line;
-    auto put = [&](std::string_view piece) {
-        std::string longer = line.empty() ? std::string(piece) : line + " " + std::string(piece);
-        if (TextWidth(longer) <= room || line.empty()) {
-            line = longer;
-        } else {
-            lines_.push_back(line);
-            line = piece;
-        }
-    };
-    size_t at = 0;
-    while (at < text.size()) {
-        size_t end = std::min(text.find(' ', at), text.size());
-        std::string_view word = text.substr(at, end - at);
-        at = end + 1;
-        if (word.empty()) continue;
-        while (TextWidth(word) > room) {
-            if (!line.empty()) lines_.push_back(std::exchange(line, std::string()));
-            size_t cut = word.size();
-            while (cut > 1 && (TextWidth(word.substr(0, cut)) > room ||
-                               (static_cast<unsigned char>(word[cut]) & 0xC0) == 0x80)) {
-                --cut;
-            }
-            lines_.emplace_back(word.substr(0, cut));
-            word.remove_prefix(cut);
-        }
-        put(word);
-    }
-    if (!line.empty()) lines_.push_back(line);
 }
 
 void PasswordDialog::CreateWindow(HWND ownerHandle) {

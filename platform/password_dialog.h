@@ -120,8 +120,6 @@ private:
     void CreateWindow(HWND owner);
     void Layout();
     void SetNormalHints();
-    void Wrap(std::string_view text);
-    int TextWidth(std::string_view utf8) const;
     void Handle(XEvent& event);
     void Gone();
     void WantKeyboard(bool want);
