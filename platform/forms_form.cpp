@@ -284,16 +284,24 @@ void Form::Show() {
     ::Display* d = x11::Dpy();
     ::Window w = static_cast<::Window>(f.hwnd);
     if (!f.shown) {
+        // The whole window is centred, the manager's frame with it: its edges
+        // as the manager tells them beforehand, and, should a busy manager not
+        // answer in time or its frame turn out otherwise, as they are once
+        // the form shows.
+        bool centred = false;
+        Extents e;
+        auto centre = [&] {
+            f.x = (ScreenPixels(true) - (f.w + e.l + e.r)) / 2;
+            f.y = (ScreenPixels(false) - (f.h + e.t + e.b)) / 2;
+        };
         if (f.design.State == WindowState::Maximized) {
             f.x = f.y = 0;
             f.w = ScreenPixels(true);
             f.h = ScreenPixels(false);
         } else if (f.design.StartUp == StartUpPosition::CenterScreen && !f.movedByCode) {
-            // The whole window is centred, the manager's frame with it.
-            Extents e;
             if (f.design.Border != kBorderNone) FrameExtentsBeforeMapping(w, &e.l, &e.r, &e.t, &e.b);
-            f.x = (ScreenPixels(true) - (f.w + e.l + e.r)) / 2;
-            f.y = (ScreenPixels(false) - (f.h + e.t + e.b)) / 2;
+            centre();
+            centred = f.design.Border != kBorderNone && x11::WindowManagerRunning();
         }
         {
             x11::ErrorTrap trap;
@@ -302,7 +310,18 @@ void Form::Show() {
             XMapRaised(d, w);
         }
         f.shown = true;
-        WaitViewable(w, 2000);
+        if (WaitViewable(w, 2000) && centred) {
+            // A frame not told yet reads as none: the estimate stands then.
+            Extents framed = FrameOf(f);
+            bool told = framed.l || framed.r || framed.t || framed.b;
+            if (told && (framed.l != e.l || framed.r != e.r || framed.t != e.t || framed.b != e.b)) {
+                e = framed;
+                centre();
+                x11::ErrorTrap trap;
+                XMoveWindow(d, w, ClampCoord(f.x), ClampCoord(f.y));
+                SetSizeHints(f);
+            }
+        }
         ReadBackSize(f);
         RaiseResize(f);
         if (!f.loaded || !f.shown) return;

@@ -187,32 +187,37 @@ TEST_P(UnderEachWindowManager, TheDialogIsCentredAndItsCloseButtonEndsIt) {
     if (GetParam() != Wm::NoManager) {
         EXPECT_NE(frame, shown) << "the dialog has a frame";
     }
-    // Centred with its frame: the frame's edges as the manager says them.
+    // Centred with its frame, the frame's edges as the manager says them: a
+    // busy manager may tell them only after the dialog shows, and the dialog
+    // then moves to the middle.
     std::vector<long> extents(4, 0);
-    Atom type;
-    int format;
-    unsigned long n = 0, after;
-    unsigned char* bytes = nullptr;
-    WaitFor(
-        [&] {
-            if (GetParam() == Wm::NoManager) return true;
+    int outerX = 0, outerY = 0, outerW = 0, outerH = 0;
+    auto centred = [&] {
+        if (GetParam() != Wm::NoManager) {
+            Atom type;
+            int format;
+            unsigned long n = 0, after;
+            unsigned char* bytes = nullptr;
             if (XGetWindowProperty(d, shown, XInternAtom(d, "_NET_FRAME_EXTENTS", False), 0, 4, False, XA_CARDINAL,
                                    &type, &format, &n, &after, &bytes) == Success &&
                 bytes && n == 4)
                 extents.assign(reinterpret_cast<long*>(bytes), reinterpret_cast<long*>(bytes) + 4);
             if (bytes) XFree(bytes);
-            bytes = nullptr;
-            return n == 4;
-        },
-        kPatienceMs);
-    Window child;
-    int rx = 0, ry = 0;
-    XTranslateCoordinates(d, shown, DefaultRootWindow(d), 0, 0, &rx, &ry, &child);
-    Geometry g = GeometryOf(d, shown);
-    int outerW = g.width + static_cast<int>(extents[0] + extents[1]);
-    int outerH = g.height + static_cast<int>(extents[2] + extents[3]);
-    EXPECT_NEAR(rx - extents[0], (kWidth - outerW) / 2, 1);
-    EXPECT_NEAR(ry - extents[2], (kHeight - outerH) / 2, 1);
+            if (n != 4) return false;
+        }
+        Window child;
+        int rx = 0, ry = 0;
+        XTranslateCoordinates(d, shown, DefaultRootWindow(d), 0, 0, &rx, &ry, &child);
+        Geometry g = GeometryOf(d, shown);
+        outerX = rx - static_cast<int>(extents[0]);
+        outerY = ry - static_cast<int>(extents[2]);
+        outerW = g.width + static_cast<int>(extents[0] + extents[1]);
+        outerH = g.height + static_cast<int>(extents[2] + extents[3]);
+        return std::abs(outerX - (kWidth - outerW) / 2) <= 1 && std::abs(outerY - (kHeight - outerH) / 2) <= 1;
+    };
+    WaitFor(centred, kPatienceMs);
+    EXPECT_NEAR(outerX, (kWidth - outerW) / 2, 1);
+    EXPECT_NEAR(outerY, (kHeight - outerH) / 2, 1);
 
     // The close button: the manager sends the dialog the close request.
     testsupport::CloseAsTheUser(d, shown, GetParam());
