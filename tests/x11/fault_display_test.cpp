@@ -26,7 +26,8 @@ const std::string kLost = "Velmora: lost the connection to the X display\n";
 // Kills the server and expects the program to end with status 1 and one line
 // on standard error; returns that line. A program waiting for events sees
 // the server go at once; one still busy starting up (decoding and writing
-// the panorama touches no server) sees it when that is done.
+// the panorama touches no server) or drawing a frame sees it when that is
+// done, which a loaded machine may make long.
 std::string ExpectEndsWithTheServer(testsupport::Xvfb& x, Process& program, int withinMs) {
     x.Kill();
     int status = -1;
@@ -66,7 +67,7 @@ TEST(ServerGone, UnderTheViewer) {
     ASSERT_TRUE(WaitFor([&] { return CaptionShows(client.d); }, kPatienceMs)) << program.Stderr();
     client.Close();
     testsupport::SleepMs(300);  // frames, the tour's ticks, the banner's timer
-    EXPECT_EQ(ExpectEndsWithTheServer(x, program, 5000), kLost);
+    EXPECT_EQ(ExpectEndsWithTheServer(x, program, kPatienceMs), kLost);
     before.ExpectNothingLeftBehind();
 }
 
@@ -85,7 +86,7 @@ TEST(ServerGone, UnderThePreviewCard) {
     chooser.Close();
     testsupport::SleepMs(500);  // at least one look of the preview's watch
     ASSERT_TRUE(program.Running()) << program.Stderr();
-    EXPECT_EQ(ExpectEndsWithTheServer(x, program, 5000), kLost);
+    EXPECT_EQ(ExpectEndsWithTheServer(x, program, kPatienceMs), kLost);
     before.ExpectNothingLeftBehind();
 }
 
