@@ -96,8 +96,13 @@ pid_t StartXvfb(int n, const std::string& screen, bool glx) {
         dup2(devnull, 1);
         dup2(devnull, 2);
         // -displayfd: the number is written there once the server takes connections.
+        // A key pressed and let go at once by XTest is held for as long as
+        // the server is kept from running between the two: on a loaded
+        // machine that passed the usual 660 ms, and the key repeated. Keys
+        // repeat here only after half a minute (or as a test sets them).
         execlp("Xvfb", "Xvfb", display.c_str(), "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-dpi",
-               "96", "-nolisten", "tcp", glx ? "+extension" : "-extension", "GLX", "-noreset", (char*)nullptr);
+               "96", "-nolisten", "tcp", glx ? "+extension" : "-extension", "GLX", "-noreset", "-ardelay", "30000",
+               (char*)nullptr);
         _exit(127);
     }
     close(fds[1]);

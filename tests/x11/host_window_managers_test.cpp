@@ -55,7 +55,7 @@ protected:
     // Ends normally, with nothing on standard error.
     void ExpectCleanEnd(Process& p, const char* what) {
         int status = -1;
-        ASSERT_TRUE(p.Wait(kPatienceMs, &status)) << what << " did not end";
+        ASSERT_TRUE(p.Wait(kPatienceMs, &status)) << what << " did not end " << p.Stderr();
         EXPECT_EQ(status, 0) << what;
         EXPECT_EQ(p.Stderr(), "") << what;
     }
