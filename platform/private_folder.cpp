@@ -35,14 +35,15 @@ UniqueFd Fail(int err) {
     return UniqueFd();
 }
 
-// Calls make with the umask held off, so that what it makes gets exactly the
-// mode it asks for: the umask may take the owner's own bits, and a folder
-// made without its read bit could not even be opened to mend it afterwards.
-// (The umask is the whole process's; the program makes files and folders
-// from its main thread only.) Keeps the call's errno.
+// Calls make under the umask 077 in place of the process's own, so that what
+// it makes (mode 0700 or 0600) gets exactly that mode: a umask may take the
+// owner's own bits, and a folder made without its read bit could not even
+// be opened to mend it afterwards. The umask is the whole process's; for the
+// moment it is changed, anything another thread (a library's) makes is
+// closed to others, never opened wider. Keeps the call's errno.
 template <class Make>
-auto WithoutUmask(Make make) {
-    mode_t before = umask(0);
+auto WithPrivateUmask(Make make) {
+    mode_t before = umask(077);
     auto result = make();
     int err = errno;
     umask(before);
@@ -119,7 +120,7 @@ FolderFd OpenPrivateFolder(const std::string& base, std::string_view below, Fold
 }
 
 int MakeFolderAt(int folder, const std::string& name) {
-    return WithoutUmask([&] { return mkdirat(folder, name.c_str(), 0700); });
+    return WithPrivateUmask([&] { return mkdirat(folder, name.c_str(), 0700); });
 }
 
 FolderFd OpenFolderAt(int folder, const std::string& name) {
@@ -133,7 +134,7 @@ namespace {
 FileFd OpenFile(int folder, const std::string& name, int flags, mode_t mode, bool ours) {
     bool truncate = (flags & O_TRUNC) != 0;
     int how = (flags & ~O_TRUNC) | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
-    UniqueFd fd(WithoutUmask([&] { return openat(folder, name.c_str(), how, mode); }));
+    UniqueFd fd(WithPrivateUmask([&] { return openat(folder, name.c_str(), how, mode); }));
     if (!fd) return fd;  // ELOOP for a link; ENXIO for a pipe opened to write with no reader
     struct stat st;
     if (fstat(fd.get(), &st) != 0) return Fail(errno);

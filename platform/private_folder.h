@@ -86,7 +86,7 @@ FolderFd OpenFolderAt(int folder, const std::string& name);
 // and accepts only a regular file. flags as for open(2) (O_RDONLY, O_WRONLY
 // or O_RDWR, with O_CREAT, O_EXCL, O_TRUNC); O_NOFOLLOW, O_NONBLOCK and
 // O_CLOEXEC are added, and O_TRUNC is applied only once the file has passed.
-// A new file gets `mode`, whatever the umask. Empty with errno:
+// A new file gets the owner's bits of `mode`, whatever the umask. Empty with errno:
 //   ENOENT a missing file (without O_CREAT); ELOOP a link at the name;
 //   EISDIR a folder; ENXIO a pipe, device or socket; others as openat
 //   reports them.
