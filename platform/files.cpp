@@ -220,7 +220,7 @@ void Kill(const std::string& path) {
 
 void MkDir(const std::string& path) {
     Place place = Locate(path);
-    if (mkdirat(place.folder.get(), place.name.c_str(), 0700) != 0) RaiseErrno(errno, place.host);
+    if (MakeFolderAt(place.folder.get(), place.name) != 0) RaiseErrno(errno, place.host);
 }
 
 void RmDir(const std::string& path) {

@@ -23,7 +23,7 @@ namespace platform {
 std::string HostPath(const std::string& programPath);  // the file-system path a program path maps to
 
 void Kill(const std::string& path);    // delete a file
-void MkDir(const std::string& path);   // make a folder (fails if it exists)
+void MkDir(const std::string& path);   // make a folder, mode 0700 (fails if it exists)
 void RmDir(const std::string& path);   // remove an empty folder
 void FileCopy(const std::string& source, const std::string& target);  // replaces the target
 

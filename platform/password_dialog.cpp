@@ -10,6 +10,7 @@
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <unistd.h>
+#include <xkbcommon/xkbcommon.h>
 
 #include <poll.h>
 
@@ -109,17 +110,14 @@ constexpr int kButtonGap = 8;
 constexpr int kTextBaseline = 17;  // from the top of a field or button
 constexpr const char* kBullet = "\xE2\x80\xA2";
 
-// The character a key gives, 0 for keys that give none (or control codes).
+// The character a key gives in the keyboard's layout (ş, ğ, ı, Cyrillic,
+// keypad digits, Unicode keysyms alike), 0 for keys that give none or only a
+// control code (Return, Tab, BackSpace and Delete among them).
 char32_t CharacterOf(KeySym sym) {
-    if ((sym >= 0x20 && sym <= 0x7E) || (sym >= 0xA0 && sym <= 0xFF)) return static_cast<char32_t>(sym);
-    if (sym >= XK_KP_0 && sym <= XK_KP_9) return static_cast<char32_t>('0' + (sym - XK_KP_0));
-    if ((sym & 0xFF000000) == 0x01000000) {  // keysyms that name a Unicode character
-        auto c = static_cast<char32_t>(sym & 0x00FFFFFF);
-        bool control = c < 0x20 || (c >= 0x7F && c < 0xA0);
-        bool surrogate = c >= 0xD800 && c <= 0xDFFF;
-        if (!control && !surrogate && c <= 0x10FFFF) return c;
-    }
-    return 0;
+    char32_t c = xkb_keysym_to_utf32(static_cast<xkb_keysym_t>(sym));
+    bool control = c < 0x20 || (c >= 0x7F && c < 0xA0);
+    bool surrogate = c >= 0xD800 && c <= 0xDFFF;
+    return control || surrogate || c > 0x10FFFF ? 0 : c;
 }
 
 bool HasProperty(::Display* d, ::Window w, Atom property) {
@@ -363,13 +361,19 @@ void PasswordDialog::Retry(std::string_view message, size_t firstToClear) {
 }
 
 // While the dialog has the focus no other client may see the keys: the
-// keyboard is grabbed. Another client holding it already is tried again for
-// a moment, then said in the dialog, and tried again now and then after that.
+// keyboard is grabbed. Another client holding it is said in the dialog, and
+// the grab tried again now and then. Only the very first grab after the
+// dialog first shows is tried quietly for a moment (a window manager may
+// hold the keyboard while it maps a window); once the dialog has held the
+// keyboard, or has been hidden, a client that holds it is said at once: a
+// client could otherwise hide the dialog, take the keyboard, show the dialog
+// again and let go within the moment, over and over, unseen.
 void PasswordDialog::WantKeyboard(bool want) {
     if (want == wantKeyboard_ && (want || !keyboardHeld_)) return;
     wantKeyboard_ = want;
     if (want) {
-        firstGrab_ = nextGrab_ = Clock::now();
+        nextGrab_ = Clock::now();
+        if (firstGrab_ == Clock::time_point{}) firstGrab_ = nextGrab_;
         return;
     }
     if (keyboardHeld_) {
@@ -386,10 +390,12 @@ void PasswordDialog::GrabKeyboard() {
     auto now = Clock::now();
     keyboardHeld_ = result == GrabSuccess;
     if (keyboardHeld_) {
+        quietOver_ = true;
         SetKeyboardNotHeld(false);
-    } else if (now - firstGrab_ < kQuietly) {
+    } else if (!quietOver_ && now - firstGrab_ < kQuietly) {
         nextGrab_ = now + std::chrono::milliseconds(50);
     } else {
+        quietOver_ = true;
         SetKeyboardNotHeld(true);
         nextGrab_ = now + std::chrono::milliseconds(250);
     }
@@ -418,7 +424,10 @@ void PasswordDialog::Handle(XEvent& event) {
             if (event.xdestroywindow.window == window_) Gone();
             break;
         case UnmapNotify:
-            if (event.xunmap.window == window_) WantKeyboard(false);
+            if (event.xunmap.window == window_) {
+                quietOver_ = true;
+                WantKeyboard(false);
+            }
             break;
         case FocusIn:
             // Also when the focus comes back after another client's grab ends.

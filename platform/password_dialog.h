@@ -147,6 +147,9 @@ private:
     // The keyboard grab: wanted while the dialog has the focus and is mapped.
     bool wantKeyboard_ = false, keyboardHeld_ = false;
     bool keyboardNotHeld_ = false;  // said in the dialog
+    // The first grab's quiet moment is over: the keyboard was held once, the
+    // dialog was hidden, or the moment passed.
+    bool quietOver_ = false;
     Clock::time_point firstGrab_{}, nextGrab_{};
 
     ::Display* display_ = nullptr;

@@ -35,6 +35,22 @@ UniqueFd Fail(int err) {
     return UniqueFd();
 }
 
+// Calls make under the umask 077 in place of the process's own, so that what
+// it makes (mode 0700 or 0600) gets exactly that mode: a umask may take the
+// owner's own bits, and a folder made without its read bit could not even
+// be opened to mend it afterwards. The umask is the whole process's; for the
+// moment it is changed, anything another thread (a library's) makes is
+// closed to others, never opened wider. Keeps the call's errno.
+template <class Make>
+auto WithPrivateUmask(Make make) {
+    mode_t before = umask(077);
+    auto result = make();
+    int err = errno;
+    umask(before);
+    errno = err;
+    return result;
+}
+
 bool PlainName(std::string_view name) {
     return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos;
 }
@@ -47,7 +63,7 @@ UniqueFd OpenBase(const std::string& base, FolderMaking make) {
         for (size_t at = 1; at <= base.size(); ++at) {
             if (at != base.size() && base[at] != '/') continue;
             std::string prefix = base.substr(0, at);
-            if (mkdir(prefix.c_str(), 0700) == 0) chmod(prefix.c_str(), 0700);  // the umask may have taken bits we need
+            MakeFolderAt(AT_FDCWD, prefix);
         }
     }
     return UniqueFd(open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -60,7 +76,7 @@ UniqueFd OpenPrivateStep(int parent, const std::string& name, FolderMaking make)
     if (!fd && errno == ENOENT && make) {
         // Made here, or by a racing start of ours a moment ago: either way it
         // is opened and checked as any other.
-        if (mkdirat(parent, name.c_str(), 0700) == 0)
+        if (MakeFolderAt(parent, name) == 0)
             made = true;
         else if (errno != EEXIST)
             return Fail(errno);
@@ -103,6 +119,10 @@ FolderFd OpenPrivateFolder(const std::string& base, std::string_view below, Fold
     return folder;
 }
 
+int MakeFolderAt(int folder, const std::string& name) {
+    return WithPrivateUmask([&] { return mkdirat(folder, name.c_str(), 0700); });
+}
+
 FolderFd OpenFolderAt(int folder, const std::string& name) {
     int fd = openat(folder, name.c_str(), kFolderFlags);
     if (fd < 0 && errno == ELOOP) errno = ENOTDIR;
@@ -113,7 +133,8 @@ namespace {
 
 FileFd OpenFile(int folder, const std::string& name, int flags, mode_t mode, bool ours) {
     bool truncate = (flags & O_TRUNC) != 0;
-    UniqueFd fd(openat(folder, name.c_str(), (flags & ~O_TRUNC) | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode));
+    int how = (flags & ~O_TRUNC) | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+    UniqueFd fd(WithPrivateUmask([&] { return openat(folder, name.c_str(), how, mode); }));
     if (!fd) return fd;  // ELOOP for a link; ENXIO for a pipe opened to write with no reader
     struct stat st;
     if (fstat(fd.get(), &st) != 0) return Fail(errno);
@@ -142,12 +163,6 @@ FileFd MakeTemporaryFile(int folder, const std::string& prefix, std::string* nam
         for (unsigned char r : random) candidate += kLetters[r % (sizeof kLetters - 1)];
         UniqueFd fd = OpenOwnFile(folder, candidate, O_WRONLY | O_CREAT | O_EXCL, 0600);
         if (fd) {
-            // The umask may have taken bits we need; never more than 0600.
-            if (fchmod(fd.get(), 0600) != 0) {
-                int err = errno;
-                unlinkat(folder, candidate.c_str(), 0);
-                return Fail(err);
-            }
             *name = candidate;
             return fd;
         }

@@ -71,6 +71,10 @@ enum FolderMaking : bool { kExistingFolder = false, kMakeFolder = true };
 //   others  as openat/mkdirat report them.
 FolderFd OpenPrivateFolder(const std::string& base, std::string_view below, FolderMaking make);
 
+// Makes the folder `name` inside an open folder (or AT_FDCWD and a path)
+// with mode 0700, whatever the umask. As mkdirat: 0, or -1 with errno.
+int MakeFolderAt(int folder, const std::string& name);
+
 // Opens the folder `name` inside an open folder, without following a link;
 // its owner and mode are not looked at (a folder inside a private folder is
 // out of everybody else's reach). ENOTDIR for a link or anything else that
@@ -82,7 +86,7 @@ FolderFd OpenFolderAt(int folder, const std::string& name);
 // and accepts only a regular file. flags as for open(2) (O_RDONLY, O_WRONLY
 // or O_RDWR, with O_CREAT, O_EXCL, O_TRUNC); O_NOFOLLOW, O_NONBLOCK and
 // O_CLOEXEC are added, and O_TRUNC is applied only once the file has passed.
-// A new file gets `mode` (less the umask). Empty with errno:
+// A new file gets the owner's bits of `mode`, whatever the umask. Empty with errno:
 //   ENOENT a missing file (without O_CREAT); ELOOP a link at the name;
 //   EISDIR a folder; ENXIO a pipe, device or socket; others as openat
 //   reports them.

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -96,6 +98,30 @@ std::map<std::string, std::string> Snapshot(const std::string& root) {
     }
     return tree;
 }
+
+// While it lives: this umask, and no power to read, write or search past a
+// file's mode, as for any user (root's is taken from this process for the
+// while).
+class AsAUser {
+public:
+    explicit AsAUser(mode_t mask) : umask_(umask(mask)) {
+        syscall(SYS_capget, &header_, before_);
+        __user_cap_data_struct now[2] = {before_[0], before_[1]};
+        for (unsigned cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH}) now[cap / 32].effective &= ~(1u << (cap % 32));
+        syscall(SYS_capset, &header_, now);
+    }
+    ~AsAUser() {
+        syscall(SYS_capset, &header_, before_);
+        umask(umask_);
+    }
+    AsAUser(const AsAUser&) = delete;
+    AsAUser& operator=(const AsAUser&) = delete;
+
+private:
+    mode_t umask_;
+    __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct before_[2]{};
+};
 
 // The texture loader's file steps, each passed over when it fails.
 void LoaderSteps() {
@@ -339,6 +365,43 @@ TEST_F(Files, TextureLoaderRoundTripOnDriveC) {
     Kill("C:\\zorvanth\\quindral.com");
     RmDir("C:\\zorvanth");
     EXPECT_EQ(ModeOf(Drive() + "/zorvanth"), 0u);
+}
+
+TEST_F(Files, UnderAnyUmaskTheDriveAndWhatIsMadeOnItAreClosedAndUsable) {
+    for (mode_t mask : {0777, 0477, 0077, 0022}) {
+        SCOPED_TRACE("umask 0" + std::to_string(mask >> 6) + std::to_string((mask >> 3) & 7) + std::to_string(mask & 7));
+        std::string data = tmp.path() + "/data-" + std::to_string(mask);
+        setenv("XDG_DATA_HOME", data.c_str(), 1);
+        {
+            AsAUser user(mask);
+            std::string closed = tmp.path() + "/closed";
+            ASSERT_EQ(mkdir(closed.c_str(), 0), 0);
+            int opened = open(closed.c_str(), O_RDONLY | O_DIRECTORY);
+            EXPECT_LT(opened, 0) << "a folder of mode 0000 can still be read";
+            if (opened >= 0) close(opened);
+            rmdir(closed.c_str());
+            // The texture loader's steps, each of which must work.
+            EXPECT_EQ(NumberOf([] { MkDir("C:\\zorvanth"); }), 0);
+            EXPECT_EQ(NumberOf([] { SavePicture(assets::BannerLow(), "C:\\zorvanth\\quindral.com"); }), 0);
+            char header[2] = {};
+            EXPECT_EQ(NumberOf([&] {
+                          OpenBinaryRead(1, "C:\\zorvanth\\quindral.com");
+                          Get(1, header, 2);
+                      }),
+                      0);
+            Close(1);
+            EXPECT_EQ(std::string(header, 2), "BM");
+        }
+        struct Made {
+            std::string path;
+            mode_t mode;
+        } made[] = {{data, S_IFDIR | 0700},
+                    {data + "/velmora", S_IFDIR | 0700},
+                    {data + "/velmora/drive_c", S_IFDIR | 0700},
+                    {data + "/velmora/drive_c/zorvanth", S_IFDIR | 0700},
+                    {data + "/velmora/drive_c/zorvanth/quindral.com", S_IFREG | 0600}};
+        for (const Made& m : made) EXPECT_EQ(ModeOf(m.path) & (S_IFMT | 07777), m.mode) << m.path;
+    }
 }
 
 // Whatever stands in the way at any level below the data folder, the step

@@ -4,6 +4,7 @@
 // of the test.
 #include <gtest/gtest.h>  // before Xlib, whose macros it would trip over
 #include <X11/extensions/XTest.h>
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/keysym.h>
 #include <stdlib.h>
@@ -14,10 +15,12 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <chrono>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/password.h"
 #include "tests/support/xvfb.h"
@@ -27,6 +30,17 @@ namespace {
 
 constexpr const char* kChangeTitle = "Change Screen Saver Password";
 constexpr const char* kVerifyTitle = "Screen Saver Password";
+
+// "/A" as a user starts it from a shell, with this umask: when the tests run
+// as root, without root's power to read and write past a file's mode (a user
+// has none, so a folder of mode 0000 or 0300 is closed to its own owner).
+std::vector<std::string> AsAUser(const char* umask, std::initializer_list<std::string> args) {
+    std::string command = std::string("umask ") + umask + " && exec " +
+                          (geteuid() == 0 ? "setpriv --bounding-set=-dac_override,-dac_read_search -- " : "") + "\"$@\"";
+    std::vector<std::string> argv{"/bin/sh", "-c", command, "sh", testsupport::VelmoraBinary()};
+    argv.insert(argv.end(), args);
+    return argv;
+}
 
 class PasswordDialog : public ::testing::Test {
 protected:
@@ -82,6 +96,46 @@ protected:
                 Tap(static_cast<KeySym>(std::tolower(static_cast<unsigned char>(c))), std::isupper(c));
             }
         }
+    }
+
+    // Keys as a Turkish or a Russian layout gives them: each keysym that no
+    // key gives yet is bound to a key that gives nothing, and the test waits
+    // until the server has taken the new mapping (XkbMapNotify, which Xlib
+    // clients get in place of MappingNotify). Programs started afterwards
+    // read the new mapping when they start.
+    void BindKeys(const std::vector<KeySym>& syms) {
+        int xkbEvent = 0, error = 0, opcode = 0, major = XkbMajorVersion, minor = XkbMinorVersion;
+        ASSERT_TRUE(XkbQueryExtension(d, &opcode, &xkbEvent, &error, &major, &minor));
+        XkbSelectEventDetails(d, XkbUseCoreKbd, XkbMapNotify, XkbKeySymsMask, XkbKeySymsMask);
+        int min = 0, max = 0, perKey = 0;
+        XDisplayKeycodes(d, &min, &max);
+        KeySym* map = XGetKeyboardMapping(d, static_cast<KeyCode>(min), max - min + 1, &perKey);
+        std::vector<KeyCode> spare;
+        for (int k = min; k <= max; ++k) {
+            bool empty = true;
+            for (int i = 0; i < perKey; ++i) empty = empty && map[(k - min) * perKey + i] == NoSymbol;
+            if (empty) spare.push_back(static_cast<KeyCode>(k));
+        }
+        XFree(map);
+        for (KeySym sym : syms) {
+            if (XKeysymToKeycode(d, sym)) continue;
+            ASSERT_FALSE(spare.empty()) << "no key left for keysym " << sym;
+            XChangeKeyboardMapping(d, spare.back(), 1, &sym, 1);
+            spare.pop_back();
+            XSync(d, False);
+            ASSERT_TRUE(testsupport::WaitFor(
+                [&] {
+                    XEvent e;
+                    while (XCheckTypedEvent(d, xkbEvent, &e)) {}  // Xlib takes in the new mapping
+                    return XKeysymToKeycode(d, sym) != 0;
+                },
+                20000))
+                << "the server did not take keysym " << sym;
+        }
+    }
+    // Keys by keysym, as the keyboard types them.
+    void TapAll(const std::vector<KeySym>& syms) {
+        for (KeySym sym : syms) Tap(sym);
     }
 
     // Runs the password test of the provider in a child process; its exit
@@ -159,6 +213,28 @@ protected:
         auto g = hosttest::GeometryOf(d, dialog);
         return hosttest::Shot(d, g.x, g.y, g.width, g.height)
             .Count(0, 0, g.width, g.height, [](hosttest::Rgb p) { return p.r > 120 && p.g < 40 && p.b < 40; });
+    }
+
+    // What the dialog shows, once it has drawn all it was given and waits:
+    // its picture shows its fields and stays the same for a while. Not `from`
+    // when given: what it showed before the last keys were typed.
+    hosttest::Shot Settled(Window dialog, const hosttest::Shot* from = nullptr) {
+        auto picture = [&] {
+            auto g = hosttest::GeometryOf(d, dialog);
+            return hosttest::Shot(d, g.x, g.y, g.width, g.height);
+        };
+        hosttest::Shot settled = picture();
+        bool ok = testsupport::WaitFor(
+            [&] {
+                hosttest::Shot first = picture();
+                if ((from && first == *from) || first.Count(0, 0, 1 << 16, 1 << 16, hosttest::IsWhite) == 0) return false;
+                testsupport::SleepMs(300);
+                settled = picture();
+                return settled == first;
+            },
+            20000);
+        EXPECT_TRUE(ok) << "the dialog never settles";
+        return settled;
     }
 
     int WaitChild(pid_t pid) {
@@ -273,6 +349,8 @@ TEST_F(PasswordDialog, IsAFixedSizeDialogCentredOverTheTopLevelWindowOfItsOwner)
 }
 
 TEST_F(PasswordDialog, ShowsOneBulletPerCharacterNeverTheCharacters) {
+    const std::vector<KeySym> twoByteLetters = {XK_scedilla, XK_gbreve, XK_idotless, XK_Cyrillic_pe, XK_Cyrillic_zhe};
+    BindKeys(twoByteLetters);
     testsupport::Process program(testsupport::Args({"/A", "5678"}), env);
     Window dialog = Dialog(kChangeTitle);
     ASSERT_NE(dialog, 0u) << program.Stderr();
@@ -296,6 +374,13 @@ TEST_F(PasswordDialog, ShowsOneBulletPerCharacterNeverTheCharacters) {
     Type("Q7mzX");
     EXPECT_TRUE(testsupport::WaitFor([&] { return shot() == five; }, 5000))
         << "other characters look different: the field shows them, not bullets";
+    for (int i = 0; i < 5; ++i) Tap(XK_BackSpace);
+    ASSERT_TRUE(testsupport::WaitFor([&] { return shot() == empty; }, 5000));
+    // Five letters of two bytes each in UTF-8: five bullets, and five BackSpaces take them all back.
+    TapAll(twoByteLetters);
+    EXPECT_TRUE(testsupport::WaitFor([&] { return shot() == five; }, 5000)) << "not one bullet per letter";
+    for (int i = 0; i < 5; ++i) Tap(XK_BackSpace);
+    EXPECT_TRUE(testsupport::WaitFor([&] { return shot() == empty; }, 5000)) << "BackSpace takes less than a letter";
     Tap(XK_Escape);
     EXPECT_TRUE(program.Wait(20000));
 }
@@ -354,7 +439,11 @@ TEST_F(PasswordDialog, ItsWindowTakenDownByAnotherClientIsCancel) {
         testsupport::Process program(testsupport::Args({"/A", "5678"}), env);
         Window dialog = Dialog(kChangeTitle);
         ASSERT_NE(dialog, 0u) << program.Stderr();
+        hosttest::Shot empty = Settled(dialog);
         Type("old1\tnew1\tnew1");
+        // Taken down once the dialog has drawn every key and waits, not while
+        // it draws (a drawing that fails would end it as well).
+        Settled(dialog, &empty);
         c.takeDown(d, dialog);
         XSync(d, False);
         ASSERT_TRUE(program.Wait(20000)) << "the process waits for a window that is gone";
@@ -429,7 +518,9 @@ TEST_F(PasswordDialog, HoldsTheKeyboardWhileItHasTheFocusAndIsShown) {
     XMapWindow(d, dialog);
     XSync(d, False);
     EXPECT_TRUE(testsupport::WaitFor([&] { return !KeyboardFree(); }, 5000)) << "shown again, it does not take it back";
-    EXPECT_EQ(MessagePixels(dialog), 0) << "a message while all is well";
+    // The test's own looks take the keyboard for a moment: shown again, the
+    // dialog may have found it taken and said so, until it held it.
+    EXPECT_TRUE(testsupport::WaitFor([&] { return MessagePixels(dialog) == 0; }, 5000)) << "a message while all is well";
     Tap(XK_Escape);
     ASSERT_TRUE(program.Wait(20000));
     EXPECT_TRUE(KeyboardFree());
@@ -520,4 +611,170 @@ TEST_F(PasswordDialog, AStoredPasswordThatCannotBeReadIsSaidAndItsFileNamed) {
     ASSERT_TRUE(program.Wait(20000, &code)) << program.Stderr();
     EXPECT_EQ(code, 0);
     EXPECT_TRUE(platform::CheckScreenSavePassword("new1"));
+}
+
+TEST_F(PasswordDialog, LettersOfAnyLayoutAreStoredAsTypedAndAcceptedAsTheOldPasswordLater) {
+    // Each password is typed as the new one, then as the old one in the next
+    // change. The first was stored by an earlier version of the program (its
+    // letters are all Latin-1, which it took too): the hash of the UTF-8 of
+    // "çöüß1". BackSpace after a two-byte letter takes the whole letter.
+    std::string file = platform::ScreenSavePasswordFile();
+    ASSERT_TRUE(platform::SetScreenSavePassword("placeholder"));  // makes the folder as the program does
+    std::ofstream(file, std::ios::trunc) << "$y$j9T$B6yGgyrnN.6pYzMXGCMyC/$7W7NZcNuxZnM3bPSDS5RCssglEvj5Rd/OIBRU6IECi1\n";
+    ASSERT_TRUE(platform::CheckScreenSavePassword("çöüß1"));
+    struct Password {
+        const char* layout;
+        std::vector<KeySym> keys;
+        std::string text;  // UTF-8
+    } passwords[] = {
+        {"Latin-1", {XK_ccedilla, XK_odiaeresis, XK_udiaeresis, XK_ssharp, XK_1}, "çöüß1"},
+        {"Turkish",
+         {XK_a, XK_scedilla, XK_k, XK_gbreve, XK_idotless, XK_idotless, XK_BackSpace, XK_ccedilla, XK_1},
+         "aşkğıç1"},
+        {"Cyrillic",
+         {XK_Cyrillic_pe, XK_Cyrillic_a, XK_Cyrillic_er, XK_Cyrillic_o, XK_Cyrillic_el, XK_Cyrillic_softsign,
+          XK_Cyrillic_softsign, XK_BackSpace, XK_7},
+         "пароль7"},
+        {"ASCII", {XK_x, XK_1}, "x1"},
+    };
+    for (const Password& p : passwords) BindKeys(p.keys);
+    for (size_t i = 1; i < std::size(passwords); ++i) {
+        const Password &old = passwords[i - 1], &now = passwords[i];
+        SCOPED_TRACE(std::string(old.layout) + " to " + now.layout);
+        testsupport::Process program(testsupport::Args({"/A", "5678"}), env);
+        ASSERT_NE(Dialog(kChangeTitle), 0u) << program.Stderr();
+        for (const auto* keys : {&old.keys, &now.keys, &now.keys}) {
+            TapAll(*keys);
+            Tap(XK_Tab);
+        }
+        Tap(XK_Return);
+        int code = -1;
+        ASSERT_TRUE(program.Wait(20000, &code)) << "the old password typed was refused";
+        EXPECT_EQ(code, 0);
+        EXPECT_TRUE(platform::CheckScreenSavePassword(now.text)) << "not stored as typed";
+        EXPECT_FALSE(platform::CheckScreenSavePassword(old.text));
+    }
+}
+
+TEST_F(PasswordDialog, AClientThatHidesItAndTakesTheKeyboardIsSaidAtOnce) {
+    // Another program hides the dialog, takes the keyboard, shows the dialog
+    // again and lets go within half a second, over and over, reading what is
+    // typed. Only the very first grab after the dialog first shows is tried
+    // quietly for a moment, so the dialog says so while the keyboard is
+    // still taken: within 450 ms from the moment the dialog was shown again.
+    // (Before that moment ends the warning cannot come from that quiet
+    // moment, which lasts 500 ms from when the dialog takes the focus, after
+    // it was shown.) A busy machine may be slower than that once; the attack
+    // is tried a few times.
+    testsupport::Process program(testsupport::Args({"/A", "5678"}), env);
+    Window dialog = Dialog(kChangeTitle);
+    ASSERT_NE(dialog, 0u) << program.Stderr();
+    ASSERT_TRUE(testsupport::WaitFor([&] { return !KeyboardFree(); }, 20000));
+    using Clock = std::chrono::steady_clock;
+    bool said = false;
+    for (int attempt = 0; attempt < 5 && !said; ++attempt) {
+        SCOPED_TRACE("attempt " + std::to_string(attempt));
+        XUnmapWindow(d, dialog);
+        XSync(d, False);
+        ASSERT_TRUE(testsupport::WaitFor(
+            [&] { return XGrabKeyboard(d, DefaultRootWindow(d), False, GrabModeAsync, GrabModeAsync, CurrentTime) ==
+                         GrabSuccess; },
+            20000))
+            << "the hidden dialog keeps the keyboard";
+        XSync(d, False);
+        // The dialog takes the focus once it has seen itself shown; the
+        // moment counts from before the last look that found it elsewhere.
+        Clock::time_point shown = Clock::now();
+        XMapWindow(d, dialog);
+        XSync(d, False);
+        ASSERT_TRUE(testsupport::WaitFor(
+            [&] {
+                Clock::time_point asked = Clock::now();
+                Window focus;
+                int revert;
+                XGetInputFocus(d, &focus, &revert);
+                if (focus != dialog) shown = asked;
+                return focus == dialog;
+            },
+            20000))
+            << "shown again, the dialog does not take the focus";
+        while (!said && Clock::now() < shown + std::chrono::milliseconds(450)) said = MessagePixels(dialog) > 0;
+        XUngrabKeyboard(d, CurrentTime);
+        XSync(d, False);
+        ASSERT_TRUE(testsupport::WaitFor([&] { return !KeyboardFree(); }, 20000)) << "the keyboard let go is not taken";
+        ASSERT_TRUE(testsupport::WaitFor([&] { return MessagePixels(dialog) == 0; }, 20000)) << "the message stays";
+    }
+    EXPECT_TRUE(said) << "the dialog let another program hold the keyboard without a word";
+    Tap(XK_Escape);
+    EXPECT_TRUE(program.Wait(20000));
+}
+
+TEST_F(PasswordDialog, UnderAnyUmaskItsFolderAndFileAreMadeClosedAndStayUsable) {
+    if (geteuid() == 0) {
+        // The users' side of the test holds only if root's power over modes is gone.
+        std::string closed = data.path() + "/closed";
+        std::ofstream(closed) << "x";
+        chmod(closed.c_str(), 0);
+        testsupport::Process reader({"/bin/sh", "-c", "exec setpriv --bounding-set=-dac_override,-dac_read_search -- "
+                                                      "/bin/sh -c 'test ! -r \"$0\"' \"$0\"",
+                                     closed},
+                                    env);
+        int code = -1;
+        ASSERT_TRUE(reader.Wait(20000, &code));
+        ASSERT_EQ(code, 0) << "a file of mode 0000 is still read: " << reader.Stderr();
+    }
+    for (const char* umask : {"0777", "0477"}) {
+        SCOPED_TRACE(std::string("umask ") + umask);
+        testsupport::TempDir home;
+        auto userEnv = testsupport::ProgramEnv(x, home);
+        setenv("XDG_CONFIG_HOME", userEnv["XDG_CONFIG_HOME"].c_str(), 1);
+        // The first run makes the folders and the file, the second finds them.
+        struct Run {
+            const char* typed;
+            const char* stored;
+        } runs[] = {{"abc1\tabc1\n", "abc1"}, {"abc1\txyz2\txyz2\n", "xyz2"}};
+        for (const Run& run : runs) {
+            testsupport::Process program(AsAUser(umask, {"/A", "5678"}), userEnv);
+            ASSERT_NE(Dialog(kChangeTitle), 0u) << program.Stderr();
+            Type(run.typed);
+            int code = -1;
+            ASSERT_TRUE(program.Wait(20000, &code)) << "the password was not stored: " << program.Stderr();
+            EXPECT_EQ(code, 0);
+            EXPECT_TRUE(platform::CheckScreenSavePassword(run.stored));
+        }
+        struct Made {
+            std::string path;
+            mode_t mode;
+        } made[] = {{userEnv["XDG_CONFIG_HOME"], S_IFDIR | 0700},
+                    {userEnv["XDG_CONFIG_HOME"] + "/velmora", S_IFDIR | 0700},
+                    {platform::ScreenSavePasswordFile(), S_IFREG | 0600}};
+        for (const Made& m : made) {
+            struct stat st {};
+            ASSERT_EQ(lstat(m.path.c_str(), &st), 0) << m.path;
+            EXPECT_EQ(st.st_mode & (S_IFMT | 07777), m.mode) << m.path;
+        }
+    }
+}
+
+TEST_F(PasswordDialog, StartedWithStandardStreamsClosedItShowsItsDialogAndEnds) {
+    // A stored password that cannot be read: the program names its file on
+    // standard error while its connection to the X server is open.
+    std::string file = platform::ScreenSavePasswordFile();
+    ASSERT_TRUE(platform::SetScreenSavePassword("old1"));
+    std::ofstream(file) << "not a hash\n";
+    for (const char* closing : {"2>&-", "<&- >&- 2>&-", ">&- 2>&-"}) {
+        SCOPED_TRACE(closing);
+        testsupport::Process program(
+            {"/bin/sh", "-c", std::string("exec \"$@\" ") + closing, "sh", testsupport::VelmoraBinary(), "/A", "5678"},
+            env);
+        Window dialog = Dialog(kChangeTitle);
+        ASSERT_NE(dialog, 0u) << "no dialog";
+        EXPECT_TRUE(testsupport::WaitFor([&] { return MessagePixels(dialog) > 0; }, 20000)) << "the dialog says nothing";
+        Tap(XK_Escape);
+        int code = -1;
+        ASSERT_TRUE(program.Wait(20000, &code)) << "Escape does not end it";
+        EXPECT_EQ(code, 0);
+        EXPECT_TRUE(testsupport::WaitFor([&] { return hosttest::TopLevelsTitled(d, kChangeTitle).empty(); }, 20000));
+    }
+    EXPECT_EQ(Stored(), "not a hash\n");
 }
