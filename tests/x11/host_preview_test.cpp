@@ -157,10 +157,17 @@ TEST_F(Preview, NoUsableWindowShowsNothingAndEndsAtTheFirstTick) {
     XDestroyWindow(d, gone);
     Window host = MakePreviewWindow(d, 300, 300, 120, 100);
     Window root = DefaultRootWindow(d);
+    // A window that exists but cannot hold a drawn window: the card cannot
+    // go in, and nothing would ever take it out again.
+    Window inputOnly = XCreateWindow(d, root, 20, 200, 160, 120, 0, 0, InputOnly, CopyFromParent, 0, nullptr);
+    XMapWindow(d, inputOnly);
+    XSync(d, False);
+    const std::vector<Window> desktop = ViewableTopLevels(d);
     // The root window would take the card as a black window over the whole
     // desktop that no one closes: it counts as no window.
     for (std::string text : {std::string("/P 0"), std::string("/p"), "/P " + std::to_string(gone),
-                             "/p:" + std::to_string(host), "/P " + std::to_string(root), std::string("/p -7")}) {
+                             "/p:" + std::to_string(host), "/P " + std::to_string(root), std::string("/p -7"),
+                             "/P " + std::to_string(inputOnly)}) {
         SCOPED_TRACE(text);
         auto p = Start(text);
         // Timed from the loading of the hidden form, which starts the watch.
@@ -171,7 +178,8 @@ TEST_F(Preview, NoUsableWindowShowsNothingAndEndsAtTheFirstTick) {
                 loaded = true;
                 start = std::chrono::steady_clock::now();
             }
-            shown = shown || ViewableTopLevels(d) != std::vector<Window>{host} || !Children(d, host).empty();
+            shown = shown || ViewableTopLevels(d) != desktop || !Children(d, host).empty() ||
+                    !Children(d, inputOnly).empty();
             testsupport::SleepMs(5);
         }
         long lived = MsSince(start);
