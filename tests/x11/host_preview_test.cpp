@@ -41,10 +41,20 @@ protected:
         return card;
     }
 
-    // Painting follows the mapping: wait for the red maker's label of the
-    // card whose top-left corner is at (x, y) on the screen.
+    // Painting follows the mapping: wait for the whole card whose top-left
+    // corner is at (x, y) on the screen: the red maker's label, the version
+    // (the last label drawn), and no change since the look before.
     void WaitForPainting(int x, int y) {
-        WaitFor([&] { return Shot(d, x, y + 88, 140, 24).Count(0, 0, 140, 24, IsRed) > 40; }, kPatienceMs, 50);
+        std::unique_ptr<Shot> last;
+        WaitFor(
+            [&] {
+                auto now = std::make_unique<Shot>(d, x, y, 180, 112);
+                bool done = now->Count(16, 88, 156, 112, IsRed) > 40 && now->Count(40, 64, 180, 80, IsWhite) > 15 &&
+                            last && *now == *last;
+                last = std::move(now);
+                return done;
+            },
+            kPatienceMs, 50);
     }
 
     // Ends normally, with nothing on standard error (an X error would be there).
