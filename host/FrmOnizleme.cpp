@@ -84,7 +84,10 @@ void FrmÖnizleme::Form_Load() {
     // A child keeps its place relative to its parent's client area: the card
     // now covers the preview window from its top-left corner.
     if (usable) ApiResult = platform::SetParent(Picture1.hWnd(), PreviewParent);
-    PreviewEmbedded = platform::kTrue;
+    // A window that exists may still refuse the card (an input-only window
+    // cannot hold one that is drawn): the card then stays in the hidden form,
+    // and the first tick ends the preview as for a window that is not there.
+    PreviewEmbedded = platform::ToVbBool(usable && ApiResult != 0);
 }
 
 void FrmÖnizleme::Timer1_Timer() {

@@ -2,6 +2,8 @@
 // client's: whether it exists, its size, its parent, its place and stacking.
 // Each runs under an error trap; a window that is not there is "no window".
 #include <X11/Xatom.h>
+#include <X11/Xlib-xcb.h>
+#include <xcb/xcb.h>
 
 #include <algorithm>
 #include <vector>
@@ -195,6 +197,17 @@ BOOL SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, int cy,
 
 HWND GetDesktopWindow() { return static_cast<HWND>(x11::Root()); }
 
-bool IsOwnWindow(HWND hWnd) { return x11::IsOurs(hWnd); }
+// Besides the windows in the table, the layer makes helper windows that are
+// not in it (the one the server's clock is read through, the password
+// dialog's). Every id the server lets this connection make lies in one range,
+// told at the connection's set-up: a base, with the bits of a mask free.
+bool IsOwnWindow(HWND hWnd) {
+    if (x11::IsOurs(hWnd)) return true;
+    ::Display* d = DisplayIfOpen();
+    if (hWnd <= 0 || !d) return false;
+    const xcb_setup_t* setup = xcb_get_setup(XGetXCBConnection(d));
+    auto id = static_cast<uint32_t>(hWnd);
+    return setup && (id & ~setup->resource_id_mask) == setup->resource_id_base;
+}
 
 }  // namespace platform

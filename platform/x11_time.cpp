@@ -54,17 +54,30 @@ Time ActivationTime() {
     // Nothing with a time has come yet (the program has just started), or
     // only a focus change since: the server's own clock, read the ICCCM way,
     // from the PropertyNotify that a zero-length append to a property of a
-    // window of ours brings.
+    // window of ours brings. The sync that tells whether the append was
+    // taken also brings its event, so nothing is waited for: another client
+    // may destroy the helper window at any time, and then a new one is made.
     ::Display* d = Dpy();
-    MakeStampWindow();
     Atom stamp = AtomOf("VELMORA_TIMESTAMP");
-    XChangeProperty(d, stampWindow, stamp, XA_STRING, 8, PropModeAppend, nullptr, 0);
-    XEvent event;
-    do {
-        XWindowEvent(d, stampWindow, PropertyChangeMask, &event);
-    } while (event.xproperty.atom != stamp);
-    NoteEventTime(event);
-    return event.xproperty.time;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        ErrorTrap trap;
+        MakeStampWindow();
+        XChangeProperty(d, stampWindow, stamp, XA_STRING, 8, PropModeAppend, nullptr, 0);
+        if (trap.Failed()) {
+            XDestroyWindow(d, stampWindow);  // in case it is still there after all
+            stampWindow = None;
+            continue;
+        }
+        XEvent event;
+        while (XCheckTypedWindowEvent(d, stampWindow, PropertyNotify, &event))
+            if (event.xproperty.atom == stamp) {
+                NoteEventTime(event);
+                return event.xproperty.time;
+            }
+    }
+    // No window to read the clock through: the last time known is still
+    // better than none.
+    return lastEventTime;
 }
 
 }  // namespace platform::x11

@@ -67,12 +67,29 @@ TEST_P(WindowIds, NeverCrashNorHangNorShowAnythingButADialogToClose) {
         ASSERT_NE(chooser, nullptr);
         other = MakePreviewWindow(chooser, 50, 50, 200, 150);
         number = std::to_string(other);
+        XSelectInput(d, DefaultRootWindow(d), SubstructureNotifyMask);
+        XSync(d, False);
     }
     std::vector<Window> tests = {other};
     Process program(Args({c.mode, number}), ProgramEnv(x, data));
     if (chooser) {
         testsupport::SleepMs(30);
         XDestroyWindow(chooser, other);
+        XSync(chooser, False);
+        // The chooser's connection stays open until the program has made a
+        // window of its own, so that the program cannot take the chooser's
+        // place on the server and with it the ids of the chooser's windows:
+        // the number then names another client's window that is gone,
+        // whichever of the two connects first.
+        WaitFor(
+            [&] {
+                XEvent e;
+                while (XCheckTypedEvent(d, CreateNotify, &e))
+                    if (!SameClient(d, e.xcreatewindow.window, other)) return true;
+                return !program.Running();
+            },
+            kPatienceMs);
+        XSelectInput(d, DefaultRootWindow(d), NoEventMask);
         XCloseDisplay(chooser);
     }
 
@@ -114,13 +131,14 @@ TEST_P(WindowIds, NeverCrashNorHangNorShowAnythingButADialogToClose) {
 // invisible preview lives on and turns every "/S" away. On a quiet server the
 // next client gets the connection slot the last one left and makes its
 // windows under the same ids in the same order: a first run into a real host
-// window tells the ids the next run's hidden form and card will have.
+// window tells the ids the next run's hidden form, card and time-stamp window
+// (a helper of the layer, in no table of windows) will have.
 TEST(OwnWindowIds, APreviewGivenAWindowOfItsOwnEndsAtItsFirstLookAndASaverStartsAfterIt) {
     testsupport::Xvfb x;
     testsupport::TempDir data;
     Display* d = Connect(x);
     Window host = MakePreviewWindow(d, 20, 20, 160, 120);
-    Window form = 0, card = 0;
+    Window form = 0, card = 0, stamp = 0;
     {
         Process first(Args({"/P", std::to_string(host)}), ProgramEnv(x, data));
         ASSERT_TRUE(WaitFor(
@@ -129,7 +147,10 @@ TEST(OwnWindowIds, APreviewGivenAWindowOfItsOwnEndsAtItsFirstLookAndASaverStarts
                 auto cards = Children(d, host);
                 form = forms.size() == 1 ? forms[0] : 0;
                 card = cards.size() == 1 ? cards[0] : 0;
-                return form && card;
+                // The window it reads the server's time through: made before
+                // the form, on the root, outside the toolkit's windows.
+                stamp = form ? StampWindowOf(d, form) : 0;
+                return form && card && stamp;
             },
             kPatienceMs))
             << first.Stderr();
@@ -137,8 +158,10 @@ TEST(OwnWindowIds, APreviewGivenAWindowOfItsOwnEndsAtItsFirstLookAndASaverStarts
         ASSERT_TRUE(first.Wait(kPatienceMs)) << "the first preview did not end";
     }
 
-    for (Window own : {form, card}) {
-        SCOPED_TRACE(own == form ? "the preview's own form" : "the preview's own card");
+    for (Window own : {form, card, stamp}) {
+        SCOPED_TRACE(own == form   ? "the preview's own form"
+                     : own == card ? "the preview's own card"
+                                   : "the program's own time-stamp window");
         Before before(data);
         Process program(Args({"/P", std::to_string(own)}), ProgramEnv(x, data));
         // The id is the program's indeed: its form bears the caption under it.

@@ -41,10 +41,20 @@ protected:
         return card;
     }
 
-    // Painting follows the mapping: wait for the red maker's label of the
-    // card whose top-left corner is at (x, y) on the screen.
+    // Painting follows the mapping: wait for the whole card whose top-left
+    // corner is at (x, y) on the screen: the red maker's label, the version
+    // (the last label drawn), and no change since the look before.
     void WaitForPainting(int x, int y) {
-        WaitFor([&] { return Shot(d, x, y + 88, 140, 24).Count(0, 0, 140, 24, IsRed) > 40; }, kPatienceMs, 50);
+        std::unique_ptr<Shot> last;
+        WaitFor(
+            [&] {
+                auto now = std::make_unique<Shot>(d, x, y, 180, 112);
+                bool done = now->Count(16, 88, 156, 112, IsRed) > 40 && now->Count(40, 64, 180, 80, IsWhite) > 15 &&
+                            last && *now == *last;
+                last = std::move(now);
+                return done;
+            },
+            kPatienceMs, 50);
     }
 
     // Ends normally, with nothing on standard error (an X error would be there).
@@ -157,10 +167,17 @@ TEST_F(Preview, NoUsableWindowShowsNothingAndEndsAtTheFirstTick) {
     XDestroyWindow(d, gone);
     Window host = MakePreviewWindow(d, 300, 300, 120, 100);
     Window root = DefaultRootWindow(d);
+    // A window that exists but cannot hold a drawn window: the card cannot
+    // go in, and nothing would ever take it out again.
+    Window inputOnly = XCreateWindow(d, root, 20, 200, 160, 120, 0, 0, InputOnly, CopyFromParent, 0, nullptr);
+    XMapWindow(d, inputOnly);
+    XSync(d, False);
+    const std::vector<Window> desktop = ViewableTopLevels(d);
     // The root window would take the card as a black window over the whole
     // desktop that no one closes: it counts as no window.
     for (std::string text : {std::string("/P 0"), std::string("/p"), "/P " + std::to_string(gone),
-                             "/p:" + std::to_string(host), "/P " + std::to_string(root), std::string("/p -7")}) {
+                             "/p:" + std::to_string(host), "/P " + std::to_string(root), std::string("/p -7"),
+                             "/P " + std::to_string(inputOnly)}) {
         SCOPED_TRACE(text);
         auto p = Start(text);
         // Timed from the loading of the hidden form, which starts the watch.
@@ -171,7 +188,8 @@ TEST_F(Preview, NoUsableWindowShowsNothingAndEndsAtTheFirstTick) {
                 loaded = true;
                 start = std::chrono::steady_clock::now();
             }
-            shown = shown || ViewableTopLevels(d) != std::vector<Window>{host} || !Children(d, host).empty();
+            shown = shown || ViewableTopLevels(d) != desktop || !Children(d, host).empty() ||
+                    !Children(d, inputOnly).empty();
             testsupport::SleepMs(5);
         }
         long lived = MsSince(start);

@@ -4,8 +4,10 @@
 #pragma once
 
 #include <X11/Xatom.h>
+#include <X11/Xlib-xcb.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <xcb/xcb.h>
 
 #include <algorithm>
 #include <cctype>
@@ -127,6 +129,28 @@ inline Geometry GeometryOf(Display* d, Window w) {
     XWindowAttributes a;
     if (!XGetWindowAttributes(d, w, &a)) return {};
     return {a.x, a.y, a.width, a.height};
+}
+
+// Whether two ids were made by one client: the server hands each connection
+// ids in a range of its own, a base with the bits of a mask (the same for
+// every client) free.
+inline bool SameClient(Display* d, Window a, Window b) {
+    const xcb_setup_t* setup = xcb_get_setup(XGetXCBConnection(d));
+    return a && b && (a & ~static_cast<Window>(setup->resource_id_mask)) ==
+                         (b & ~static_cast<Window>(setup->resource_id_mask));
+}
+
+// The helper window through which the client that made `ofClient` reads the
+// server's time: an unmapped input-only 1 x 1 window at (-1, -1) on the
+// root. 0 while it has none.
+inline Window StampWindowOf(Display* d, Window ofClient) {
+    for (Window w : Children(d, DefaultRootWindow(d))) {
+        XWindowAttributes a;
+        if (SameClient(d, w, ofClient) && XGetWindowAttributes(d, w, &a) && a.c_class == InputOnly && a.x == -1 &&
+            a.y == -1 && a.width == 1 && a.height == 1 && a.map_state == IsUnmapped)
+            return w;
+    }
+    return 0;
 }
 
 // A plain window of the test's own, as a screen-saver chooser makes one to
