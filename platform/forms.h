@@ -243,7 +243,8 @@ int MsgBox(const std::string& text, UINT style, const std::string& title);
 [[noreturn]] void End();
 // Makes End() report failure (status 1): for a service of the layer that
 // failed where the program does not look at its answer (the password
-// provider with no display to show its dialog on).
+// provider with no display to show its dialog on), and for a program that
+// ends because it cannot go on (the viewer without an OpenGL visual).
 void SetFailedEndStatus();
 
 // The toolkit's default handling of a Failure no handler trapped.

@@ -52,6 +52,7 @@ void ApplyGeometry(PictureBox::Impl& b) {
         XMoveResizeWindow(x11::Dpy(), static_cast<::Window>(b.hwnd), ClampCoord(r.x), ClampCoord(r.y), ClampSize(r.w),
                           ClampSize(r.h));
     }
+    x11::FitSurface(b.hwnd, ClampSize(r.w), ClampSize(r.h));
     UpdateMapping(b);
 }
 

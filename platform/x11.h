@@ -24,14 +24,23 @@ int Screen();
 ::Window Root();
 
 // Windows of ours are made with the screen's default visual and colormap,
-// which the toolkit paints with. A window that gets a pixel format is made
-// again with the GL visual (x11_gl.cpp); nothing else asks GLX anything.
+// which the toolkit paints with. A window that gets a pixel format gets a GL
+// surface too (x11_gl.cpp); nothing else asks GLX anything.
 const XVisualInfo& WindowVisual();
 Colormap WindowColormap();
 bool HaveGlx();  // asks the server (and loads the GL driver) on first use
 // The visual that GLX draws on with double buffering (RGBA, depth buffer),
 // chosen on first use; null when the server has no GLX or no such visual.
 const XVisualInfo* GlVisual();
+// The GL surface of a window with a pixel format: a child window of the GL
+// visual at its top-left corner, below its other children, that GL draws on
+// and swaps. It takes no input, so pointer and key events go on to the
+// window itself; its exposures reach the window as WM_PAINT. Window ids stay
+// the program's own: hWnd keeps its id, visual, attributes and children.
+// 0 for a window without a pixel format.
+::Window SurfaceOf(HWND hWnd);
+// Sizes the GL surface of hWnd, if it has one, to cover it.
+void FitSurface(HWND hWnd, int width, int height);
 
 // Creates a window of ours, unmapped, and enters it in the window table with
 // its first procedure. parent 0 makes a top-level window. Event masks for
@@ -39,7 +48,7 @@ const XVisualInfo* GlVisual();
 HWND CreateWindowX(HWND parent, int x, int y, int width, int height, WNDPROC firstProcedure);
 void DestroyWindowX(HWND hWnd);  // removes it from the table; WM_DESTROY goes through its procedure first
 // The background the server clears a window of ours to (CreateWindowX makes
-// windows without one); kept, so that a window made again keeps it.
+// windows without one).
 void SetBackground(HWND hWnd, unsigned long pixel);
 bool IsOurs(HWND hWnd);
 // The top-level window of ours that hWnd lies in, following the parents we

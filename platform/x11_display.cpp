@@ -95,7 +95,7 @@ int TrapHandler(::Display* dpy, XErrorEvent* error) {
     // on it before its DestroyNotify, already on its way, is handled: that is
     // no fault of ours.
     if ((error->error_code == BadWindow || error->error_code == BadDrawable) &&
-        IsOurs(static_cast<HWND>(error->resourceid)))
+        (IsOurs(static_cast<HWND>(error->resourceid)) || WasSurface(error->resourceid)))
         return 0;
     char text[160] = "";
     XGetErrorText(dpy, error->error_code, text, sizeof text);

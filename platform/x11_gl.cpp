@@ -7,8 +7,9 @@
 // program chooses a pixel format: a program that draws no GL never loads a
 // GL driver. Of the formats, the one GL visual picked below can be chosen
 // and set; the others can be described. X fixes a window's visual when the
-// window is made, so setting the format makes the window again with the GL
-// visual, under the same id (RecreateWithVisual).
+// window is made, so setting the format gives the window a GL surface: a
+// child window of the GL visual that covers it and takes no input of its
+// own. The window keeps its id, and all the program knows of it.
 #include <GL/glx.h>
 #include <X11/Xutil.h>
 
@@ -16,6 +17,7 @@
 #include <bit>
 #include <map>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "platform/x11_internal.h"
@@ -39,15 +41,16 @@ int ConfigValue(GLXFBConfig config, int attribute) {
     return value;
 }
 
-// The best frame-buffer configuration for the viewer: a 24-bit depth buffer
-// before a deeper one, a visual as deep as the screen's default one before
-// others (the toolkit paints the window's background with the default
-// visual's depth, and a 32-bit visual would be blended with what lies behind
-// by a compositor), nothing unasked-for (stencil, multisampling) before extras.
+// The best frame-buffer configuration for the viewer: first a visual as deep
+// as the screen's default one, which our windows have (a 32-bit visual would
+// be blended with what lies behind by a compositor, and on a 16-bit screen
+// it is a surface of another depth than the form it lies in); then a 24-bit
+// depth buffer before a deeper one, 8 bits of red, green and blue before
+// fewer, nothing unasked-for (stencil, multisampling) before extras.
 bool ChooseGlxVisual(XVisualInfo* out) {
     static const int attributes[] = {GLX_X_RENDERABLE, True, GLX_DRAWABLE_TYPE, GLX_WINDOW_BIT, GLX_RENDER_TYPE,
-                                     GLX_RGBA_BIT, GLX_X_VISUAL_TYPE, GLX_TRUE_COLOR, GLX_RED_SIZE, 8,
-                                     GLX_GREEN_SIZE, 8, GLX_BLUE_SIZE, 8, GLX_DEPTH_SIZE, 16, GLX_DOUBLEBUFFER, True,
+                                     GLX_RGBA_BIT, GLX_X_VISUAL_TYPE, GLX_TRUE_COLOR, GLX_RED_SIZE, 1,
+                                     GLX_GREEN_SIZE, 1, GLX_BLUE_SIZE, 1, GLX_DEPTH_SIZE, 16, GLX_DOUBLEBUFFER, True,
                                      None};
     int count = 0;
     GLXFBConfig* configs = glXChooseFBConfig(Dpy(), Screen(), attributes, &count);
@@ -59,8 +62,11 @@ bool ChooseGlxVisual(XVisualInfo* out) {
         if (!visual) continue;
         long score = 0;
         int depthBits = ConfigValue(configs[i], GLX_DEPTH_SIZE);
+        score += visual->depth == screenDepth ? 0 : 100000;
         score += depthBits == 24 ? 0 : depthBits > 24 ? 1000 : 2000;
-        score += visual->depth == screenDepth ? 0 : 500;
+        int colourBits = ConfigValue(configs[i], GLX_RED_SIZE) + ConfigValue(configs[i], GLX_GREEN_SIZE) +
+                         ConfigValue(configs[i], GLX_BLUE_SIZE);
+        score += colourBits >= 24 ? 0 : (24 - colourBits) * 100;
         score += ConfigValue(configs[i], GLX_STENCIL_SIZE) ? 10 : 0;
         score += ConfigValue(configs[i], GLX_SAMPLES) * 20;
         score += ConfigValue(configs[i], GLX_ACCUM_RED_SIZE) ? 5 : 0;
@@ -74,7 +80,7 @@ bool ChooseGlxVisual(XVisualInfo* out) {
     if (configs) XFree(configs);
     if (found) return true;
     // A GLX 1.2 server without frame-buffer configurations.
-    int legacy[] = {GLX_RGBA, GLX_DOUBLEBUFFER, GLX_RED_SIZE, 8, GLX_GREEN_SIZE, 8, GLX_BLUE_SIZE, 8,
+    int legacy[] = {GLX_RGBA, GLX_DOUBLEBUFFER, GLX_RED_SIZE, 1, GLX_GREEN_SIZE, 1, GLX_BLUE_SIZE, 1,
                     GLX_DEPTH_SIZE, 16, None};
     XVisualInfo* visual = glXChooseVisual(Dpy(), Screen(), legacy);
     if (!visual) return false;
@@ -104,6 +110,8 @@ Colormap GlColormap() {
 }
 
 std::map<HWND, int> pixelFormats;  // window -> index set by SetPixelFormat
+std::map<HWND, Window> surfaces;   // window -> its GL surface, while both exist
+std::set<Window> surfacesMade;      // every GL surface ever made, gone ones too
 std::vector<GLXContext> contexts;   // HGLRC token -> context
 constexpr HGLRC kFirstContext = 0x00010000;
 uint64_t framesPresented = 0;
@@ -199,16 +207,85 @@ long Distance(const PIXELFORMATDESCRIPTOR& have, const PIXELFORMATDESCRIPTOR& wa
 
 }  // namespace
 
-void ForgetPixelFormat(HWND hWnd) {
-    // Drawing on a window that is gone only fails, frame after frame: the
-    // context lets go of it, and GL calls do nothing until a context is made
-    // current again.
-    if (pixelFormats.count(hWnd) && glXGetCurrentDrawable() == static_cast<GLXDrawable>(hWnd)) {
+namespace {
+
+// GL draws on the surface no more: a context current on it lets go of it, and
+// GL calls do nothing until a context is made current again.
+void LetGo(Window surface) {
+    if (glXGetCurrentDrawable() == static_cast<GLXDrawable>(surface)) {
         ErrorTrap trap;
         glXMakeCurrent(Dpy(), None, nullptr);
     }
+}
+
+// A child of hWnd with the GL visual, over all of it and below its other
+// children, which stay in view. It selects only its exposures and its
+// structure: pointer and key events pass on to hWnd, whose own event masks
+// are untouched; no background, so showing it shows what hWnd shows until
+// the first frame.
+Window MakeSurface(HWND hWnd, const XVisualInfo& visual) {
+    ::Display* d = Dpy();
+    ErrorTrap trap;
+    XWindowAttributes under{};
+    if (!XGetWindowAttributes(d, static_cast<Window>(hWnd), &under)) return 0;
+    XSetWindowAttributes attributes{};
+    attributes.colormap = GlColormap();
+    attributes.border_pixel = 0;
+    attributes.background_pixmap = None;
+    attributes.event_mask = ExposureMask | StructureNotifyMask;
+    attributes.do_not_propagate_mask = NoEventMask;
+    Window surface = XCreateWindow(d, static_cast<Window>(hWnd), 0, 0, static_cast<unsigned>(under.width),
+                                   static_cast<unsigned>(under.height), 0, visual.depth, InputOutput, visual.visual,
+                                   CWColormap | CWBorderPixel | CWBackPixmap | CWEventMask | CWDontPropagate,
+                                   &attributes);
+    XLowerWindow(d, surface);
+    XMapWindow(d, surface);
+    if (!trap.Failed()) return surface;
+    XDestroyWindow(d, surface);
+    return 0;
+}
+
+}  // namespace
+
+void ForgetPixelFormat(HWND hWnd) {
+    // The surface goes with the window.
+    if (Window surface = SurfaceOf(hWnd)) LetGo(surface);
+    surfaces.erase(hWnd);
     pixelFormats.erase(hWnd);
     selectedPalettes.erase(hWnd);
+}
+
+Window SurfaceOf(HWND hWnd) {
+    auto found = surfaces.find(hWnd);
+    return found == surfaces.end() ? 0 : found->second;
+}
+
+HWND SurfaceOwner(Window w) {
+    for (const auto& [hWnd, surface] : surfaces)
+        if (surface == w) return hWnd;
+    return 0;
+}
+
+bool WasSurface(Window w) { return surfacesMade.count(w) != 0; }
+
+void FitSurface(HWND hWnd, int width, int height) {
+    Window surface = SurfaceOf(hWnd);
+    if (!surface) return;
+    ErrorTrap trap;
+    XResizeWindow(Dpy(), surface, static_cast<unsigned>(std::max(width, 1)), static_cast<unsigned>(std::max(height, 1)));
+}
+
+void SurfaceDestroyed(Window w) {
+    HWND owner = SurfaceOwner(w);
+    if (!owner) return;
+    LetGo(w);
+    surfaces.erase(owner);
+    // Gone with its window, whose own end follows; taken alone, the window
+    // cannot be drawn on any more and is asked to close.
+    XWindowAttributes attributes;
+    ErrorTrap trap;
+    if (XGetWindowAttributes(Dpy(), static_cast<Window>(owner), &attributes) && !trap.Failed())
+        Deliver(owner, WM_CLOSE, 0, 0);
 }
 
 uint64_t FramesPresented() { return framesPresented; }
@@ -244,7 +321,10 @@ BOOL SetPixelFormat(HDC hdc, int format, const PIXELFORMATDESCRIPTOR* ppfd) {
     // As on Windows, a window's pixel format is set once.
     auto found = pixelFormats.find(hdc);
     if (found != pixelFormats.end()) return found->second == format;
-    if (!RecreateWithVisual(hdc, *visual, GlColormap())) return 0;
+    Window surface = MakeSurface(hdc, *visual);
+    if (!surface) return 0;
+    surfaces[hdc] = surface;
+    surfacesMade.insert(surface);
     pixelFormats[hdc] = format;
     return 1;
 }
@@ -262,8 +342,9 @@ int DescribePixelFormat(HDC hdc, int iPixelFormat, UINT nBytes, PIXELFORMATDESCR
 }
 
 BOOL SwapBuffers(HDC hdc) {
-    if (!IsOurs(hdc) || !GetPixelFormat(hdc)) return 0;
-    glXSwapBuffers(Dpy(), static_cast<GLXDrawable>(hdc));
+    Window surface = SurfaceOf(hdc);
+    if (!IsOurs(hdc) || !surface) return 0;
+    glXSwapBuffers(Dpy(), static_cast<GLXDrawable>(surface));
     ++framesPresented;
     return 1;
 }
@@ -283,9 +364,10 @@ BOOL wglMakeCurrent(HDC hdc, HGLRC hglrc) {
     if (!HaveGlx()) return 0;
     if (hglrc == 0) return glXMakeCurrent(Dpy(), None, nullptr) ? 1 : 0;
     size_t index = static_cast<size_t>(hglrc - kFirstContext);
-    if (hglrc < kFirstContext || index >= contexts.size() || !GetPixelFormat(hdc)) return 0;
+    Window surface = SurfaceOf(hdc);
+    if (hglrc < kFirstContext || index >= contexts.size() || !surface) return 0;
     ErrorTrap trap;
-    Bool made = glXMakeCurrent(Dpy(), static_cast<GLXDrawable>(hdc), contexts[index]);
+    Bool made = glXMakeCurrent(Dpy(), static_cast<GLXDrawable>(surface), contexts[index]);
     return made && !trap.Failed() ? 1 : 0;
 }
 

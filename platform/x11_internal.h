@@ -27,8 +27,6 @@ struct WindowEntry {
     bool active = false;      // top-level: holds the input focus (WM_ACTIVATE 1 was sent)
     int width = 0, height = 0;  // last size the layer saw, pixels
     bool pointerHidden = false;  // the toolkit's own blank pointer for this window
-    bool hasBackground = false;  // SetBackground was called: background holds the pixel
-    unsigned long background = 0;
 };
 
 // null when hWnd is not a window of ours. The pointer is valid until the next
@@ -58,13 +56,15 @@ void ApplyPointer(HWND hWnd);
 // Pixel formats (x11_gl.cpp): forgets what was set on a window that goes.
 void ForgetPixelFormat(HWND hWnd);
 
-// Makes the X window of ours again with another visual, under the same id,
-// with everything else about it as it was: parent, place among its siblings,
-// geometry, mapping, event masks and other attributes, background, pointer,
-// properties and child windows. Its entry in the window table (procedure,
-// timers, focus) is untouched. False, and the window as it was, when the
-// visual cannot be had. (x11_windows.cpp)
-bool RecreateWithVisual(HWND hWnd, const XVisualInfo& visual, Colormap colormap);
+// The GL surface of a window with a pixel format (x11_gl.cpp): the window
+// whose surface w is, 0 when w is none.
+HWND SurfaceOwner(Window w);
+// Any GL surface this program made, gone ones too: the requests GL made on
+// one that another client destroyed fail, and that is no fault of ours.
+bool WasSurface(Window w);
+// A surface that another client destroyed: GL lets go of it and its window
+// is asked to close, as when its own window goes.
+void SurfaceDestroyed(Window w);
 
 // The Windows virtual-key code of an X keysym, 0 when the key has none.
 // Letters give 65-90 whatever their case; keypad digits give 96-105.

@@ -200,7 +200,11 @@ void DispatchEvent(XEvent& event) {
     NoteEventTime(event);
     switch (event.type) {
         case Expose:
-            if (event.xexpose.count == 0) Deliver(static_cast<HWND>(event.xexpose.window), WM_PAINT, 0, 0);
+            if (event.xexpose.count == 0) {
+                // A GL surface shown again is its window to paint.
+                HWND owner = SurfaceOwner(event.xexpose.window);
+                Deliver(owner ? owner : static_cast<HWND>(event.xexpose.window), WM_PAINT, 0, 0);
+            }
             break;
         case ConfigureNotify: Configure(event.xconfigure); break;
         case MotionNotify:
@@ -214,7 +218,10 @@ void DispatchEvent(XEvent& event) {
         case FocusIn:
         case FocusOut: Focus(event.xfocus); break;
         case ClientMessage: Protocol(event.xclient); break;
-        case DestroyNotify: Destroyed(event.xdestroywindow); break;
+        case DestroyNotify:
+            SurfaceDestroyed(event.xdestroywindow.window);
+            Destroyed(event.xdestroywindow);
+            break;
         case UnmapNotify:
             if (event.xunmap.window == event.xunmap.event) ForgetInputFocusGiven(static_cast<HWND>(event.xunmap.window));
             break;

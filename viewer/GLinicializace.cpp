@@ -1,5 +1,6 @@
 #include "viewer/GLinicializace.h"
 
+#include <cstdio>
 
 #include "platform/failure.h"
 #include "platform/forms.h"
@@ -41,7 +42,14 @@ void SetupPixelFormat(HDC hDC) {
     request.iLayerType = PFD_MAIN_PLANE;
     // The index is kept in 16 bits; one beyond them is a failure for the caller's trap.
     int16_t index = CInt(ChoosePixelFormat(hDC, &request));
-    if (index == 0) FatalError("Could not retrieve pixel format!");
+    if (index == 0) {
+        // The box is for the user at the screen; whoever started the program
+        // (a script, a screen-saver daemon) learns it from the status and
+        // standard error.
+        std::fprintf(stderr, "Velmora: the X display has no OpenGL visual to draw on (GLX, RGBA, depth buffer)\n");
+        SetFailedEndStatus();
+        FatalError("Could not retrieve pixel format!");
+    }
     SetPixelFormat(hDC, index, &request);
 }
 

@@ -128,8 +128,8 @@ pid_t StartXvfb(int n, const std::string& screen, bool glx) {
 
 }  // namespace
 
-Xvfb::Xvfb(int width, int height, bool glx) {
-    std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+Xvfb::Xvfb(int width, int height, bool glx, int depth) {
+    std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x" + std::to_string(depth);
     for (int attempt = 0; attempt < 5 && pid_ < 0; ++attempt) {
         int n = TakeDisplayNumber();
         pid_ = StartXvfb(n, screen, glx);

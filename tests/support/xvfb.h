@@ -17,7 +17,7 @@ namespace testsupport {
 // again), stopped when the object goes.
 class Xvfb {
 public:
-    explicit Xvfb(int width = 1024, int height = 768, bool glx = true);
+    explicit Xvfb(int width = 1024, int height = 768, bool glx = true, int depth = 24);
     ~Xvfb();
     Xvfb(const Xvfb&) = delete;
     Xvfb& operator=(const Xvfb&) = delete;

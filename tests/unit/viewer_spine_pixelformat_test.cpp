@@ -102,8 +102,10 @@ TEST_F(PixelFormat, AnIndexBeyondSixteenBitsIsAFailureForTheCaller) {
 
 TEST_F(PixelFormat, NoFormatShowsOneFatalMessageAndEndsTheProcess) {
     stand.chosen = 0;
-    EXPECT_EXIT(GLinicializace::SetupPixelFormat(1), ::testing::ExitedWithCode(0),
-                "^\\[Fatal Error: Could not retrieve pixel format!\\|16\\|Fatal Error In Velmora\\]$");
+    // A failure: the status says so, and one line on standard error why.
+    EXPECT_EXIT(GLinicializace::SetupPixelFormat(1), ::testing::ExitedWithCode(1),
+                "^Velmora: the X display has no OpenGL visual to draw on \\(GLX, RGBA, depth buffer\\)\n"
+                "\\[Fatal Error: Could not retrieve pixel format!\\|16\\|Fatal Error In Velmora\\]$");
 }
 
 TEST_F(PixelFormat, APaletteIsAGreyRampOfAtMostTheEntriesALogPaletteHolds) {

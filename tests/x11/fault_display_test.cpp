@@ -144,8 +144,8 @@ TEST(NoGlx, TheFatalMessageThenAnEndThatLeavesNothingBehind) {
     SendDeleteWindow(d, box);
     int status = -1;
     ASSERT_TRUE(program.Wait(kPatienceMs, &status));
-    EXPECT_EQ(status, 0);
-    EXPECT_EQ(program.Stderr(), "");
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(program.Stderr(), "Velmora: the X display has no OpenGL visual to draw on (GLX, RGBA, depth buffer)\n");
     before.ExpectNothingLeftBehind();
 }
 

@@ -2,6 +2,8 @@
 #include "tests/x11/platform_fixture.h"
 
 #include <GL/gl.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 #include <string>
 #include <vector>
@@ -23,7 +25,24 @@ PIXELFORMATDESCRIPTOR ViewerRequest() {
     return pfd;
 }
 
-class Gl : public LayerTest {};
+class GlBase : public LayerTest {
+protected:
+    // A shown form with a shown picture over all of it that has the viewer's
+    // pixel format; 0 when the format could not be set.
+    HWND GlPicture(int width, int height) {
+        form = Make(0, 0, 0, width, height);
+        HWND picture = Make(form, 0, 0, width, height);
+        MapAndWait(form);
+        MapAndWait(picture);
+        PIXELFORMATDESCRIPTOR request = ViewerRequest();
+        if (SetPixelFormat(picture, ChoosePixelFormat(picture, &request), &request) != 1) return 0;
+        XSync(x11::Dpy(), False);
+        return picture;
+    }
+    HWND form = 0;
+};
+
+class Gl : public GlBase {};
 
 VisualID VisualOf(Window w) {
     XWindowAttributes attributes{};
@@ -65,10 +84,12 @@ Seen Look(Window w) {
 }
 
 // Windows that draw no GL keep the default visual, so a program of only such
-// windows never needs GLX. The window that gets a pixel format is made again
-// with the GL visual: the same id, in the same place among the same
-// siblings, with the same children, attributes, properties and procedure.
-TEST_F(Gl, WindowsHaveTheDefaultVisualUntilAPixelFormatRemakesOneWithTheGlVisual) {
+// windows never needs GLX. The window that gets a pixel format keeps all of
+// itself too (id, visual, place among its siblings, children, attributes,
+// properties, procedure): nothing is destroyed or made again. It gets a
+// child of the GL visual that covers it, below its own children, and that
+// no client listens to for input; the layer keeps it out of the window table.
+TEST_F(Gl, APixelFormatGivesTheWindowACoveringGlSurfaceAndChangesNothingOfIt) {
     ASSERT_TRUE(x11::HaveGlx());
     ASSERT_NE(x11::GlVisual(), nullptr);
     const VisualID plain = XVisualIDFromVisual(DefaultVisual(Other(), DefaultScreen(Other())));
@@ -85,7 +106,10 @@ TEST_F(Gl, WindowsHaveTheDefaultVisualUntilAPixelFormatRemakesOneWithTheGlVisual
     for (HWND w : {below, picture, above, shown}) XMapWindow(x11::Dpy(), static_cast<Window>(w));
     XStoreName(x11::Dpy(), static_cast<Window>(picture), "a property of the picture");
     XSync(x11::Dpy(), False);
-    for (HWND w : {form, below, picture, above, hidden, shown}) EXPECT_EQ(VisualOf(static_cast<Window>(w)), plain);
+    // Another client watching the form's and the picture's children.
+    XSelectInput(Other(), static_cast<Window>(form), SubstructureNotifyMask);
+    XSelectInput(Other(), static_cast<Window>(picture), SubstructureNotifyMask);
+    XSync(Other(), False);
     LONG procedure = GetWindowLongA(picture, GWL_WNDPROC);
     PumpPending();
     Seen before = Look(static_cast<Window>(picture));
@@ -94,45 +118,100 @@ TEST_F(Gl, WindowsHaveTheDefaultVisualUntilAPixelFormatRemakesOneWithTheGlVisual
     PIXELFORMATDESCRIPTOR request = ViewerRequest();
     int format = ChoosePixelFormat(picture, &request);
     ASSERT_GT(format, 0);
-    EXPECT_EQ(VisualOf(static_cast<Window>(picture)), plain) << "choosing changes nothing";
+    EXPECT_EQ(x11::SurfaceOf(picture), 0u) << "choosing changes nothing";
     ASSERT_EQ(SetPixelFormat(picture, format, &request), 1);
     XSync(x11::Dpy(), False);
 
-    EXPECT_EQ(VisualOf(static_cast<Window>(picture)), x11::GlVisual()->visualid);
-    for (HWND w : {form, below, above, hidden, shown}) EXPECT_EQ(VisualOf(static_cast<Window>(w)), plain);
+    for (HWND w : {form, below, picture, above, hidden, shown}) EXPECT_EQ(VisualOf(static_cast<Window>(w)), plain);
+    Window surface = x11::SurfaceOf(picture);
+    ASSERT_NE(surface, 0u);
+    EXPECT_EQ(VisualOf(surface), x11::GlVisual()->visualid);
+    EXPECT_FALSE(x11::IsOurs(static_cast<HWND>(surface))) << "the program sees only the picture's window";
+
     Seen after = Look(static_cast<Window>(picture));
     EXPECT_EQ(after.parent, static_cast<Window>(form));
     EXPECT_EQ(Look(static_cast<Window>(form)).children, formBefore.children) << "its place among its siblings";
-    EXPECT_EQ(after.children, before.children);
-    ASSERT_EQ(after.childAttributes.size(), 2u);
-    for (size_t i = 0; i < 2; ++i) {
-        EXPECT_EQ(after.childAttributes[i].x, before.childAttributes[i].x);
-        EXPECT_EQ(after.childAttributes[i].y, before.childAttributes[i].y);
-        EXPECT_EQ(after.childAttributes[i].map_state, before.childAttributes[i].map_state);
-    }
-    EXPECT_EQ(after.childAttributes[1].map_state, IsViewable);
+    std::vector<Window> children{surface};
+    children.insert(children.end(), before.children.begin(), before.children.end());
+    EXPECT_EQ(after.children, children) << "the surface lies below the picture's own children";
     EXPECT_EQ(after.attributes.x, 10);
     EXPECT_EQ(after.attributes.y, 20);
-    EXPECT_EQ(after.attributes.width, 64);
-    EXPECT_EQ(after.attributes.height, 48);
     EXPECT_EQ(after.attributes.map_state, IsViewable);
     EXPECT_EQ(after.eventMask, before.eventMask);
     EXPECT_NE(after.eventMask, 0);
+    EXPECT_EQ(after.attributes.all_event_masks, before.attributes.all_event_masks) << "another client's selection";
     EXPECT_EQ(after.property, "a property of the picture");
     EXPECT_EQ(GetWindowLongA(picture, GWL_WNDPROC), procedure);
 
-    // It is still one of ours, painted when it shows; the end of the window
-    // it replaced is no news.
+    Seen gl = Look(surface);
+    EXPECT_EQ(gl.attributes.x, 0);
+    EXPECT_EQ(gl.attributes.y, 0);
+    EXPECT_EQ(gl.attributes.width, 64);
+    EXPECT_EQ(gl.attributes.height, 48);
+    EXPECT_EQ(gl.attributes.map_state, IsViewable);
+    const long input = KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask;
+    EXPECT_EQ(gl.attributes.all_event_masks & input, 0) << "input goes on to the picture";
+    EXPECT_EQ(gl.attributes.do_not_propagate_mask, 0);
+
+    // It follows the picture's size.
+    x11::FitSurface(picture, 120, 90);
+    XSync(x11::Dpy(), False);
+    EXPECT_EQ(Look(surface).attributes.width, 120);
+    EXPECT_EQ(Look(surface).attributes.height, 90);
+
+    // Nothing was destroyed on the way: no id went and came again.
+    XSync(Other(), False);
+    std::vector<Window> destroyed;
+    while (XPending(Other())) {
+        XEvent event;
+        XNextEvent(Other(), &event);
+        if (event.type == DestroyNotify) destroyed.push_back(event.xdestroywindow.window);
+    }
+    EXPECT_TRUE(destroyed.empty()) << "destroyed 0x" << std::hex << destroyed.front();
+
+    // The surface shown again is the picture's to paint.
     Recorded().clear();
     auto painted = [&] {
         for (const Message& m : RecordedOf(WM_PAINT))
             if (m.hWnd == picture) return true;
         return false;
     };
-    EXPECT_TRUE(PumpUntil(painted, 2000));
+    XClearArea(Other(), surface, 0, 0, 0, 0, True);
+    XSync(Other(), False);
+    EXPECT_TRUE(PumpUntil(painted, 5000));
     PumpPending();
     EXPECT_TRUE(RecordedOf(WM_DESTROY).empty());
     EXPECT_TRUE(x11::IsOurs(picture));
+}
+
+// Pointer, buttons, wheel and keys over the GL surface reach the window it
+// covers, at the window's own coordinates.
+TEST_F(Gl, InputOverTheGlSurfaceReachesTheWindowItCovers) {
+    HWND picture = GlPicture(400, 300);
+    ASSERT_NE(picture, 0);
+    SetFocus(picture);
+    PumpPending();
+    Recorded().clear();
+    ::Display* o = Other();
+    XTestFakeMotionEvent(o, DefaultScreen(o), 100, 50, CurrentTime);
+    XTestFakeButtonEvent(o, 1, True, CurrentTime);
+    XTestFakeButtonEvent(o, 1, False, CurrentTime);
+    XTestFakeButtonEvent(o, 4, True, CurrentTime);
+    XTestFakeButtonEvent(o, 4, False, CurrentTime);
+    XTestFakeKeyEvent(o, XKeysymToKeycode(o, XK_F2), True, CurrentTime);
+    XTestFakeKeyEvent(o, XKeysymToKeycode(o, XK_F2), False, CurrentTime);
+    XSync(o, False);
+    const UINT kinds[] = {WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_LBUTTONUP, WM_MOUSEWHEEL, WM_KEYDOWN, WM_KEYUP};
+    auto allCame = [&] {
+        for (UINT kind : kinds)
+            if (RecordedOf(kind).empty()) return false;
+        return true;
+    };
+    ASSERT_TRUE(PumpUntil(allCame, 5000));
+    for (UINT kind : kinds)
+        for (const Message& m : RecordedOf(kind)) EXPECT_EQ(m.hWnd, picture) << "message 0x" << std::hex << kind;
+    EXPECT_EQ(RecordedOf(WM_MOUSEMOVE).back().lParam, (50 << 16) | 100);
+    EXPECT_EQ(RecordedOf(WM_KEYDOWN).front().wParam, 0x71u);  // VK_F2
 }
 
 TEST_F(Gl, TheViewersRequestGetsAFormatAContextThatWorksAndCountedFrames) {
@@ -187,17 +266,22 @@ TEST_F(Gl, TheViewersRequestGetsAFormatAContextThatWorksAndCountedFrames) {
     EXPECT_EQ(SwapBuffers(form), 0) << "no pixel format on the form";
 }
 
-// Another client destroys the window a context draws on. Frames drawn
-// before the layer hears of it fail quietly; once it has, the context has let
-// go of the window: GL does nothing, a frame costs nothing and presents
-// nothing, and nothing is said about it.
-TEST_F(Gl, AContextOnAWindowAnotherClientDestroyedLetsGoOfItQuietly) {
-    HWND form = Make(0, 0, 0, 800, 600);
-    HWND picture = Make(form, 0, 0, 800, 600);
-    MapAndWait(form);
-    MapAndWait(picture);
-    PIXELFORMATDESCRIPTOR request = ViewerRequest();
-    ASSERT_EQ(SetPixelFormat(picture, ChoosePixelFormat(picture, &request), &request), 1);
+// Another client destroys the window a context draws on, or its GL surface
+// alone. Frames drawn before the layer hears of it fail quietly; once it has,
+// the context has let go of the surface: GL does nothing, a frame costs
+// nothing and presents nothing, and nothing is said about it. A window whose
+// surface alone was taken is asked to close; one that went is forgotten.
+struct Taken {
+    const char* name;
+    bool surfaceOnly;
+};
+void PrintTo(const Taken& t, std::ostream* os) { *os << t.name; }
+
+class GlLoss : public GlBase, public ::testing::WithParamInterface<Taken> {};
+
+TEST_P(GlLoss, AContextOnASurfaceAnotherClientDestroyedLetsGoOfItQuietly) {
+    HWND picture = GlPicture(800, 600);
+    ASSERT_NE(picture, 0);
     HGLRC context = wglCreateContext(picture);
     ASSERT_EQ(wglMakeCurrent(picture, context), 1);
     auto frame = [&] {
@@ -208,20 +292,33 @@ TEST_F(Gl, AContextOnAWindowAnotherClientDestroyedLetsGoOfItQuietly) {
     };
     frame();
     XSync(x11::Dpy(), False);
+    PumpPending();
+    Recorded().clear();
 
     ::testing::internal::CaptureStderr();
-    XDestroyWindow(Other(), static_cast<Window>(picture));
+    XDestroyWindow(Other(), GetParam().surfaceOnly ? x11::SurfaceOf(picture) : static_cast<Window>(picture));
     XSync(Other(), False);
-    frame();  // on the window that is gone, before its DestroyNotify is read
-    ASSERT_TRUE(PumpUntil([&] { return !x11::IsOurs(picture); }));
-    EXPECT_EQ(glGetString(GL_RENDERER), nullptr) << "the context still draws on the window that is gone";
+    frame();  // on the surface that is gone, before its DestroyNotify is read
+    if (GetParam().surfaceOnly) {
+        ASSERT_TRUE(PumpUntil([&] { return !RecordedOf(WM_CLOSE).empty(); }, 5000));
+        EXPECT_EQ(RecordedOf(WM_CLOSE).front().hWnd, picture);
+        EXPECT_TRUE(x11::IsOurs(picture));
+    } else {
+        ASSERT_TRUE(PumpUntil([&] { return !x11::IsOurs(picture); }, 5000));
+        EXPECT_TRUE(RecordedOf(WM_CLOSE).empty());
+    }
+    EXPECT_EQ(glGetString(GL_RENDERER), nullptr) << "the context still draws on the surface that is gone";
     uint64_t before = x11::FramesPresented();
     for (int i = 0; i < 100; ++i) frame();
     XSync(x11::Dpy(), False);
+    PumpPending();
     EXPECT_EQ(x11::FramesPresented(), before);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
     EXPECT_TRUE(IsWindow(form));
 }
+
+INSTANTIATE_TEST_SUITE_P(Taken, GlLoss, ::testing::Values(Taken{"TheWindow", false}, Taken{"ItsSurface", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Gl, APixelFormatIsSetOnceAndOnlyOnOurWindows) {
     HWND picture = Make(0, 0, 0, 16, 16);

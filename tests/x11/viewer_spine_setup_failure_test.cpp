@@ -68,7 +68,9 @@ TEST(SetUpFailure, WithoutAPixelFormatOneFatalMessageThenTheEnd) {
     hosttest::SendDeleteWindow(d, boxes[0]);
     int code = -1;
     ASSERT_TRUE(program.Wait(5000, &code));
-    EXPECT_EQ(code, 0);
+    // A failure, not a run that ended well: whoever started it hears why.
+    EXPECT_EQ(code, 1);
+    EXPECT_EQ(program.Stderr(), "Velmora: the X display has no OpenGL visual to draw on (GLX, RGBA, depth buffer)\n");
 }
 
 TEST(SetUpFailure, AFailureDuringTheSetUpGivesOneMessageThenTheEnd) {

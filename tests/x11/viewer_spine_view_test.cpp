@@ -240,8 +240,8 @@ TEST_F(ViewerTest, TheSetUpLeavesTheStateEveryFrameReliesOn) {
     EXPECT_EQ(platform::GetWindowLongA(form->Picture1.hWnd(), platform::GWL_WNDPROC),
               platform::AddressOf(GLinicializace::WheelWndProc));
 
-    // Picture1, which got the pixel format, has the GL visual; the form and
-    // the boxes that draw no GL keep the screen's default one.
+    // Picture1, which got the pixel format, has a GL surface of the GL
+    // visual; the form and every box keep the screen's default one.
     Display* d = session->other;
     auto visualOf = [&](platform::HWND w) {
         XWindowAttributes a{};
@@ -249,9 +249,9 @@ TEST_F(ViewerTest, TheSetUpLeavesTheStateEveryFrameReliesOn) {
         return XVisualIDFromVisual(a.visual);
     };
     ASSERT_NE(platform::x11::GlVisual(), nullptr);
-    EXPECT_EQ(visualOf(form->Picture1.hWnd()), platform::x11::GlVisual()->visualid);
+    EXPECT_EQ(visualOf(platform::x11::SurfaceOf(form->Picture1.hWnd())), platform::x11::GlVisual()->visualid);
     const VisualID plain = XVisualIDFromVisual(DefaultVisual(d, DefaultScreen(d)));
-    for (platform::HWND w : {form->hWnd(), form->Picture2.hWnd(), form->Foto_Orta_Mesaj.hWnd(), form->Foto_Dusuk_Mesaj.hWnd(),
+    for (platform::HWND w : {form->hWnd(), form->Picture1.hWnd(), form->Picture2.hWnd(), form->Foto_Orta_Mesaj.hWnd(), form->Foto_Dusuk_Mesaj.hWnd(),
                    form->Foto_Kucuk.hWnd(), form->Foto_Buyuk.hWnd()})
         EXPECT_EQ(visualOf(w), plain);
 
