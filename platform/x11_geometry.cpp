@@ -2,6 +2,7 @@
 // client's: whether it exists, its size, its parent, its place and stacking.
 // Each runs under an error trap; a window that is not there is "no window".
 #include <X11/Xatom.h>
+#include <X11/extensions/Xrandr.h>
 
 #include <algorithm>
 #include <vector>
@@ -55,6 +56,36 @@ void SendToRoot(Window w, Atom type, long l0, long l1, long l2, long l3) {
 }
 
 }  // namespace
+
+bool NoteRootSize(const XConfigureEvent& event) {
+    ::Display* d = Dpy();
+    if (event.window != Root() || (event.width == DisplayWidth(d, Screen()) && event.height == DisplayHeight(d, Screen())))
+        return false;
+    // Xlib learns of a new screen size only through this call.
+    XEvent copy{};
+    copy.xconfigure = event;
+    XRRUpdateConfiguration(&copy);
+    return true;
+}
+
+void FollowRootSize() {
+    static bool following = false;
+    if (following) return;
+    following = true;
+    ::Display* d = Dpy();
+    XSelectInput(d, Root(), StructureNotifyMask);
+    Window root;
+    int x, y;
+    unsigned width, height, border, depth;
+    if (!XGetGeometry(d, Root(), &root, &x, &y, &width, &height, &border, &depth)) return;
+    XConfigureEvent now{};
+    now.type = ConfigureNotify;
+    now.display = d;
+    now.event = now.window = Root();
+    now.width = static_cast<int>(width);
+    now.height = static_cast<int>(height);
+    NoteRootSize(now);
+}
 
 void RequestActivation(Window w) {
     constexpr long kFromApplication = 1;
