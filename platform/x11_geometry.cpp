@@ -59,8 +59,9 @@ void SendToRoot(Window w, Atom type, long l0, long l1, long l2, long l3) {
 
 bool NoteRootSize(const XConfigureEvent& event) {
     ::Display* d = Dpy();
-    if (event.window != Root() || (event.width == DisplayWidth(d, Screen()) && event.height == DisplayHeight(d, Screen())))
-        return false;
+    // Another client's word (a sent event) is not the server's.
+    if (event.send_event || event.window != Root() || event.width <= 0 || event.height <= 0) return false;
+    if (event.width == DisplayWidth(d, Screen()) && event.height == DisplayHeight(d, Screen())) return false;
     // Xlib learns of a new screen size only through this call.
     XEvent copy{};
     copy.xconfigure = event;
