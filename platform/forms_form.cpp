@@ -42,6 +42,14 @@ void OuterOrigin(const Form::Impl& f, int* x, int* y) {
     }
 }
 
+// A form shown maximized covers the whole screen as it is now, from the
+// origin; the screen's size may change while it shows (WM_DISPLAYCHANGE).
+void CoverTheScreen(Form::Impl& f) {
+    f.x = f.y = 0;
+    f.w = ScreenPixels(true);
+    f.h = ScreenPixels(false);
+}
+
 void SetSizeHints(const Form::Impl& f) {
     XSizeHints* hints = XAllocSizeHints();
     if (!hints) return;
@@ -179,6 +187,22 @@ LRESULT FormMessage(Form::Impl& f, UINT uMsg, WPARAM wParam, LPARAM lParam) {
             RaiseResize(f);
         }
         return 0;
+    case WM_DISPLAYCHANGE:
+        // Placed and sized anew, which raises Resize: a window manager may do
+        // the same for a full-screen window, but without one nobody else does.
+        if (f.loaded && f.shown && f.design.State == WindowState::Maximized) {
+            CoverTheScreen(f);
+            ApplyGeometry(f);
+            // Some managers (icewm) keep a full-screen window at the old
+            // screen's size and turn down a request for another. Taken out of
+            // full screen and put back, it is measured against the screen as
+            // it is now.
+            if (f.design.Border == kBorderNone && x11::WindowManagerRunning()) {
+                x11::SetNetWmState(f.hwnd, "_NET_WM_STATE_FULLSCREEN", false);
+                x11::SetNetWmState(f.hwnd, "_NET_WM_STATE_FULLSCREEN", true);
+            }
+        }
+        return 0;
     case WM_ACTIVATE:
         if (!f.loaded) return 0;
         if ((wParam & 0xFFFF) != 0) {
@@ -295,20 +319,29 @@ void Form::Show() {
             f.y = (ScreenPixels(false) - (f.h + e.t + e.b)) / 2;
         };
         if (f.design.State == WindowState::Maximized) {
-            f.x = f.y = 0;
-            f.w = ScreenPixels(true);
-            f.h = ScreenPixels(false);
+            x11::FollowRootSize();
+            CoverTheScreen(f);
         } else if (f.design.StartUp == StartUpPosition::CenterScreen && !f.movedByCode) {
             if (f.design.Border != kBorderNone) FrameExtentsBeforeMapping(w, &e.l, &e.r, &e.t, &e.b);
             centre();
             centred = f.design.Border != kBorderNone && x11::WindowManagerRunning();
         }
+        // The form asks for the keyboard as it is shown, never later: the
+        // first Resize may draw for a long time on a busy machine, and the
+        // user may activate another program meanwhile. So the requests carry
+        // the moment of showing, read here before the map (nothing is handled
+        // until SetFocus below, so ActivationTime() keeps answering it) and
+        // the server drops a focus request older than the last change of
+        // focus. And the window manager, which may weigh no time at all, is
+        // asked together with the map: it handles the two in order.
+        x11::ActivationTime();
         {
             x11::ErrorTrap trap;
             XMoveResizeWindow(d, w, ClampCoord(f.x), ClampCoord(f.y), ClampSize(f.w), ClampSize(f.h));
             SetSizeHints(f);
             XMapRaised(d, w);
         }
+        RequestActive(w);
         f.shown = true;
         if (WaitViewable(w, 2000) && centred) {
             // A frame not told yet reads as none: the estimate stands then.
@@ -325,7 +358,6 @@ void Form::Show() {
         ReadBackSize(f);
         RaiseResize(f);
         if (!f.loaded || !f.shown) return;
-        RequestActive(w);
         // The control first in the tab order takes the keyboard as the form
         // comes up; SetFocus hands the X input focus to the form's window,
         // whose FocusIn raises Activate.

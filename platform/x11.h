@@ -79,6 +79,11 @@ Atom AtomOf(const char* name);
 void SetWindowTitle(HWND hWnd, std::string_view utf8);
 // A window manager that follows EWMH runs on the display.
 bool WindowManagerRunning();
+// From now on the event loop hears when the screen changes size (RandR), keeps
+// DisplayWidth and DisplayHeight in step with the root window, and sends
+// WM_DISPLAYCHANGE to every top-level window of ours. A change made before
+// this call is caught up with here, without a message.
+void FollowRootSize();
 // Adds or removes one _NET_WM_STATE atom ("_NET_WM_STATE_ABOVE",
 // "_NET_WM_STATE_FULLSCREEN", "_NET_WM_STATE_SKIP_TASKBAR" ...) on a top-level
 // window: by a message to the window manager while it is mapped under one,
@@ -105,6 +110,8 @@ void KillTimer(HWND hWnd, UINT id);
 //
 // What the X events become, always through the window's current procedure:
 // - Expose, the last of a series (count 0): WM_PAINT to that window.
+// - ConfigureNotify of the root with a new size, once FollowRootSize was
+//   called: WM_DISPLAYCHANGE to every top-level window of ours.
 // - ConfigureNotify of a top-level window whose size is new to the layer:
 //   WM_SIZE, lParam = width | height << 16. SetWindowPos on a top-level sends
 //   it at once, so the server's later notice of that size stays quiet; a

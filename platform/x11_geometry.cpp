@@ -3,6 +3,7 @@
 // Each runs under an error trap; a window that is not there is "no window".
 #include <X11/Xatom.h>
 #include <X11/Xlib-xcb.h>
+#include <X11/extensions/Xrandr.h>
 #include <xcb/xcb.h>
 
 #include <algorithm>
@@ -57,6 +58,37 @@ void SendToRoot(Window w, Atom type, long l0, long l1, long l2, long l3) {
 }
 
 }  // namespace
+
+bool NoteRootSize(const XConfigureEvent& event) {
+    ::Display* d = Dpy();
+    // Another client's word (a sent event) is not the server's.
+    if (event.send_event || event.window != Root() || event.width <= 0 || event.height <= 0) return false;
+    if (event.width == DisplayWidth(d, Screen()) && event.height == DisplayHeight(d, Screen())) return false;
+    // Xlib learns of a new screen size only through this call.
+    XEvent copy{};
+    copy.xconfigure = event;
+    XRRUpdateConfiguration(&copy);
+    return true;
+}
+
+void FollowRootSize() {
+    static bool following = false;
+    if (following) return;
+    following = true;
+    ::Display* d = Dpy();
+    XSelectInput(d, Root(), StructureNotifyMask);
+    Window root;
+    int x, y;
+    unsigned width, height, border, depth;
+    if (!XGetGeometry(d, Root(), &root, &x, &y, &width, &height, &border, &depth)) return;
+    XConfigureEvent now{};
+    now.type = ConfigureNotify;
+    now.display = d;
+    now.event = now.window = Root();
+    now.width = static_cast<int>(width);
+    now.height = static_cast<int>(height);
+    NoteRootSize(now);
+}
 
 void RequestActivation(Window w) {
     constexpr long kFromApplication = 1;

@@ -47,6 +47,10 @@ HWND FocusWindow();
 void ClearFocusIf(HWND hWnd);
 void ForgetInputFocusGiven(HWND topLevel);  // it was unmapped: SetFocus gives it the X focus again
 
+// The root window's ConfigureNotify (x11_geometry.cpp): true when the screen
+// has a new size, which DisplayWidth and DisplayHeight then give.
+bool NoteRootSize(const XConfigureEvent& event);
+
 // Timers and posted messages (x11_loop.cpp).
 void KillTimersOf(HWND hWnd);
 

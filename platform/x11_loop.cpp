@@ -169,6 +169,18 @@ void Configure(const XConfigureEvent& event) {
     Deliver(hWnd, WM_SIZE, 0, PackPoint(event.width, event.height));
 }
 
+// The screen took a new size (RandR): every top-level window of ours hears
+// of it, as a window system tells them of a new display mode.
+void ScreenResized(const XConfigureEvent& event) {
+    if (!NoteRootSize(event)) return;
+    WPARAM depth = DefaultDepth(Dpy(), Screen());
+    LPARAM size = PackPoint(event.width, event.height);
+    for (HWND hWnd : OurWindows()) {
+        WindowEntry* entry = Entry(hWnd);
+        if (entry && entry->topLevel && !entry->destroying) Deliver(hWnd, WM_DISPLAYCHANGE, depth, size);
+    }
+}
+
 // A window of ours destroyed from outside, with the foreign window it lived in.
 void Destroyed(const XDestroyWindowEvent& event) {
     HWND hWnd = static_cast<HWND>(event.window);
@@ -206,7 +218,12 @@ void DispatchEvent(XEvent& event) {
                 Deliver(owner ? owner : static_cast<HWND>(event.xexpose.window), WM_PAINT, 0, 0);
             }
             break;
-        case ConfigureNotify: Configure(event.xconfigure); break;
+        case ConfigureNotify:
+            if (event.xconfigure.window == Root())
+                ScreenResized(event.xconfigure);
+            else
+                Configure(event.xconfigure);
+            break;
         case MotionNotify:
             Deliver(static_cast<HWND>(event.xmotion.window), WM_MOUSEMOVE, MkState(event.xmotion.state),
                     PackPoint(event.xmotion.x, event.xmotion.y));

@@ -8,7 +8,7 @@ find_library(XTST_LIB Xtst REQUIRED)
 
 file(GLOB SUPPORT_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/support/*.cpp)
 add_library(velmora_testsupport STATIC ${SUPPORT_SOURCES})
-target_link_libraries(velmora_testsupport PUBLIC velmora_host GTest::gtest X11::X11 ${XTST_LIB})
+target_link_libraries(velmora_testsupport PUBLIC velmora_host GTest::gtest X11::X11 X11::Xrandr ${XTST_LIB})
 target_compile_definitions(velmora_testsupport PUBLIC
   VELMORA_BINARY="$<TARGET_FILE:velmora>"
   VELMORA_SOURCE_DIR="${CMAKE_SOURCE_DIR}")

@@ -96,4 +96,22 @@ inline bool ActiveWindowChanged(platform::HWND& FirstActiveWindow, platform::HWN
     return answer != FirstActiveWindow;
 }
 
+// How long the viewer waits, from its first tick, for a tick that finds it
+// holding the keyboard: long enough for a window manager on a busy machine
+// to hand it over after the map, short enough that nobody is left for long
+// before a full screen that keys cannot reach.
+inline constexpr int64_t kKeyboardWaitMs = 5000;
+
+// The watch as each tick runs it (`answer` is this tick's GetActiveWindow,
+// msSinceFirstTick the milliseconds since the first tick): true when the
+// program is to end. Besides the change the watch looks for, a watch still
+// unarmed once the wait is over ends it too. The keyboard then lies with
+// another program, which kept it from the start or took it back before any
+// tick saw the viewer active; F10 cannot reach the viewer and the watch would
+// never arm, so the full screen could be ended by nothing.
+inline bool WatchEnds(platform::HWND& FirstActiveWindow, platform::HWND answer, int64_t msSinceFirstTick) {
+    if (ActiveWindowChanged(FirstActiveWindow, answer)) return true;
+    return FirstActiveWindow == 0 && msSinceFirstTick >= kKeyboardWaitMs;
+}
+
 }  // namespace tour

@@ -179,4 +179,42 @@ TEST(ActiveWindowWatch, ArmsOnTheFirstWindowAndEndsOnAnyOther) {
     EXPECT_EQ(first, 0x400005);                               // never re-armed
 }
 
+// Tick by tick, what GetActiveWindow answered and when (milliseconds since the
+// first tick), and at which tick the program ends, if ever.
+TEST(ActiveWindowWatch, EndsAViewerThatNoTickFoundActiveOnceTheWaitIsOver) {
+    constexpr platform::HWND kViewer = 0x400002, kOurOther = 0x400009, kNone = 0;
+    constexpr int64_t kWait = tour::kKeyboardWaitMs;
+    struct Tick {
+        int64_t ms;
+        platform::HWND answer;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Tick> ticks;
+        int endsAt;  // index into ticks; -1: runs on
+    } cases[] = {
+        {"the window manager hands the keyboard over a moment after the map",
+         {{0, kNone}, {400, kNone}, {900, kViewer}, {kWait, kViewer}, {10 * kWait, kViewer}}, -1},
+        {"the keyboard comes at the last tick of the wait",
+         {{0, kNone}, {kWait - 1, kViewer}, {3 * kWait, kViewer}}, -1},
+        {"another program kept the keyboard from the start",
+         {{0, kNone}, {kWait / 2, kNone}, {kWait - 1, kNone}, {kWait, kNone}}, 3},
+        {"another program took it back before the first tick; the first late tick after the wait",
+         {{0, kNone}, {kWait + 2000, kNone}}, 1},
+        {"the viewer had it at the first tick and lost it",
+         {{0, kViewer}, {30, kViewer}, {60, kNone}}, 2},
+        {"armed, another window of ours became active",
+         {{0, kNone}, {200, kViewer}, {kWait + 1, kOurOther}}, 2},
+        {"armed before the wait ended, it never ends by the wait",
+         {{0, kViewer}, {kWait, kViewer}, {100 * kWait, kViewer}}, -1},
+    };
+    for (const Case& c : cases) {
+        platform::HWND first = 0;
+        int ended = -1;
+        for (size_t i = 0; i < c.ticks.size() && ended < 0; ++i)
+            if (tour::WatchEnds(first, c.ticks[i].answer, c.ticks[i].ms)) ended = static_cast<int>(i);
+        EXPECT_EQ(ended, c.endsAt) << c.what;
+    }
+}
+
 }  // namespace

@@ -1,14 +1,21 @@
 // The screen-saver modes on a desktop: under each real window manager the
 // program meets (openbox, icewm, metacity) and under none, with a panel on
-// the screen as desktops have.
+// the screen as desktops have, another program that wants the keyboard, and
+// a screen that changes size.
 #include <gtest/gtest.h>
 
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/Xrandr.h>
 #include <X11/keysym.h>
 
+#include <poll.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <memory>
+#include <set>
 
 #include "platform/password.h"
 #include "tests/support/window_manager.h"
@@ -23,6 +30,26 @@ using testsupport::WaitFor;
 using testsupport::Wm;
 
 namespace {
+
+// A shown window with the title (the program's caption unless said): a
+// child of the root, or a client inside a manager's frame.
+Window ShownTitled(Display* d, const std::string& title = kCaption) {
+    std::vector<Window> level = Children(d, DefaultRootWindow(d));
+    for (int depth = 0; depth < 4 && !level.empty(); ++depth) {
+        std::vector<Window> next;
+        for (Window w : level) {
+            if (Lower(Title(d, w)) == Lower(title) && Viewable(d, w)) return w;
+            for (Window c : Children(d, w)) next.push_back(c);
+        }
+        level.swap(next);
+    }
+    return 0;
+}
+Window WaitForShownTitled(Display* d, const std::string& title = kCaption) {
+    Window found = 0;
+    WaitFor([&] { return (found = ShownTitled(d, title)) != 0; }, kPatienceMs);
+    return found;
+}
 
 constexpr int kWidth = 800, kHeight = 600;
 constexpr unsigned long kPanelRgb = 0xFF0000;
@@ -60,25 +87,8 @@ protected:
         EXPECT_EQ(p.Stderr(), "") << what;
     }
 
-    // A shown window with the title (the program's caption unless said): a
-    // child of the root, or a client inside a manager's frame.
-    Window ShownCaption(const std::string& title = kCaption) {
-        std::vector<Window> level = Children(d, DefaultRootWindow(d));
-        for (int depth = 0; depth < 4 && !level.empty(); ++depth) {
-            std::vector<Window> next;
-            for (Window w : level) {
-                if (Lower(Title(d, w)) == Lower(title) && Viewable(d, w)) return w;
-                for (Window c : Children(d, w)) next.push_back(c);
-            }
-            level.swap(next);
-        }
-        return 0;
-    }
-    Window WaitForShownCaption() {
-        Window found = 0;
-        WaitFor([&] { return (found = ShownCaption()) != 0; }, kPatienceMs);
-        return found;
-    }
+    Window ShownCaption(const std::string& title = kCaption) { return ShownTitled(d, title); }
+    Window WaitForShownCaption() { return WaitForShownTitled(d); }
 
     // The keyboard is on w (or, under a manager that focuses its frames, on
     // w's frame).
@@ -100,6 +110,54 @@ protected:
 };
 
 std::string RowName(const ::testing::TestParamInfo<Wm>& info) { return testsupport::NameOf(info.param); }
+
+// Another program that will not let go of the keyboard: whenever its window
+// has lost the focus, it takes it back within a few milliseconds. It runs in
+// a process of its own, with its own connection, until the object goes.
+class KeyboardThief {
+public:
+    explicit KeyboardThief(const std::string& display) {
+        pid_ = fork();
+        if (pid_ == 0) Run(display);  // never returns
+    }
+    ~KeyboardThief() {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+    KeyboardThief(const KeyboardThief&) = delete;
+    KeyboardThief& operator=(const KeyboardThief&) = delete;
+
+    static constexpr const char* kTitle = "keyboard thief";
+
+private:
+    [[noreturn]] static void Run(const std::string& display) {
+        Display* t = XOpenDisplay(display.c_str());
+        if (!t) _exit(1);
+        XSetErrorHandler(hosttest::IgnoreXErrors);  // a focus asked for before its window shows
+        Window w = XCreateSimpleWindow(t, DefaultRootWindow(t), 20, 20, 300, 200, 0, 0, WhitePixel(t, DefaultScreen(t)));
+        XStoreName(t, w, kTitle);
+        XSelectInput(t, w, FocusChangeMask | StructureNotifyMask);
+        XMapWindow(t, w);
+        XFlush(t);
+        for (;;) {
+            pollfd p{ConnectionNumber(t), POLLIN, 0};
+            poll(&p, 1, 5);
+            while (XPending(t)) {
+                XEvent e;
+                XNextEvent(t, &e);
+            }
+            Window focus;
+            int revert;
+            XGetInputFocus(t, &focus, &revert);
+            if (focus != w) {
+                XSetInputFocus(t, w, RevertToParent, CurrentTime);
+                XSync(t, False);
+            }
+        }
+    }
+
+    pid_t pid_ = -1;
+};
 
 // Whether a rectangle of the screen is covered: no panel-red pixel left in
 // it, and (for a panel of the manager's own) hardly a pixel as it was.
@@ -177,6 +235,20 @@ TEST_P(UnderEachWindowManager, TheWatchEndsTheViewerOnlyWhenAnotherProgramIsActi
     Window other = OtherProgramsWindow(50, 50, 200, 100);
     testsupport::ActivateAsTheUser(d, other, GetParam());
     ExpectCleanEnd(*viewer, "the viewer");
+}
+
+// The viewer comes up while another program holds the keyboard and takes it
+// back at once: F10 cannot reach the viewer, which ends by itself instead of
+// covering the screen for ever.
+TEST_P(UnderEachWindowManager, AProgramThatTakesTheKeyboardBackEndsTheViewer) {
+    KeyboardThief thief(x.display());
+    Window thiefWindow = 0;
+    ASSERT_TRUE(WaitFor([&] { return (thiefWindow = ShownCaption(KeyboardThief::kTitle)) && HasFocus(thiefWindow); },
+                        kPatienceMs))
+        << "the other program holds the keyboard";
+    auto viewer = Start({"/S"});
+    ExpectCleanEnd(*viewer, "the viewer");
+    EXPECT_TRUE(HasFocus(thiefWindow));
 }
 
 TEST_P(UnderEachWindowManager, TheDialogIsCentredAndItsCloseButtonEndsIt) {
@@ -341,7 +413,137 @@ TEST_P(UnderEachWindowManager, ThePasswordDialogIsAFixedSizeDialogOverItsOwner) 
     ExpectCleanEnd(program, "the password dialog");
 }
 
+// The screen changes size while the viewer shows (RandR, as a display settings
+// tool or a monitor that comes and goes changes it): the viewer covers the whole
+// screen as it is now, with the picture filling it. The largest size the
+// test's server can take; it starts smaller.
+constexpr int kLargeWidth = 1920, kLargeHeight = 1080;
+constexpr int kSmallWidth = 1280, kSmallHeight = 720;
+
+// Sets the screen's size as a display settings tool does: the server's one
+// output shows a mode of that size and the screen takes the size, at 96 DPI.
+// Xvfb keeps a mode that a client made only while that client stays
+// connected, so `d` stays open for as long as the size is to last.
+void SetScreenSize(Display* d, int width, int height) {
+    Window root = DefaultRootWindow(d);
+    XRRScreenResources* resources = XRRGetScreenResources(d, root);
+    ASSERT_TRUE(resources && resources->ncrtc > 0 && resources->noutput > 0);
+    RRMode mode = None;
+    for (int i = 0; i < resources->nmode; ++i)
+        if (resources->modes[i].width == static_cast<unsigned>(width) &&
+            resources->modes[i].height == static_cast<unsigned>(height))
+            mode = resources->modes[i].id;
+    if (mode == None) {
+        std::string name = std::to_string(width) + "x" + std::to_string(height);
+        XRRModeInfo info{};
+        info.width = static_cast<unsigned>(width);
+        info.height = static_cast<unsigned>(height);
+        info.hTotal = info.width;
+        info.vTotal = info.height;
+        info.dotClock = 60ul * info.width * info.height;
+        info.name = name.data();
+        info.nameLength = static_cast<unsigned>(name.size());
+        mode = XRRCreateMode(d, root, &info);
+        XRRAddOutputMode(d, resources->outputs[0], mode);
+    }
+    // The output off, the screen to its new size, the output on with the
+    // mode: in one grab, so that other clients see one change.
+    XGrabServer(d);
+    XRRSetCrtcConfig(d, resources, resources->crtcs[0], CurrentTime, 0, 0, None, RR_Rotate_0, nullptr, 0);
+    XRRSetScreenSize(d, root, width, height, static_cast<int>(width * 25.4 / 96), static_cast<int>(height * 25.4 / 96));
+    XRRSetCrtcConfig(d, resources, resources->crtcs[0], CurrentTime, 0, 0, mode, RR_Rotate_0, resources->outputs, 1);
+    XUngrabServer(d);
+    XSync(d, False);
+    XRRFreeScreenResources(resources);
+}
+
+Geometry RootSize(Display* d) { return GeometryOf(d, DefaultRootWindow(d)); }
+
+class ScreenSizeUnderEachWindowManager : public ::testing::TestWithParam<Wm> {
+protected:
+    testsupport::Xvfb x{kLargeWidth, kLargeHeight};
+    testsupport::TempDir data;
+    Display* d = Connect(x);
+    // The window manager starts on the smaller screen.
+    bool small = (SetScreenSize(d, kSmallWidth, kSmallHeight), true);
+    testsupport::WindowManager wm{x, GetParam()};
+
+    // The viewer's window, its place on the screen and size, and the size of
+    // the child window (the picture) that lies at its corner.
+    struct Seen {
+        Geometry window, picture;
+    };
+    Seen Look(Window shown) {
+        Seen seen;
+        seen.window = GeometryOf(d, shown);
+        Window child;
+        XTranslateCoordinates(d, shown, DefaultRootWindow(d), 0, 0, &seen.window.x, &seen.window.y, &child);
+        for (Window c : Children(d, shown)) {
+            Geometry g = GeometryOf(d, c);
+            if (Viewable(d, c) && g.x == 0 && g.y == 0 && g.width * g.height > seen.picture.width * seen.picture.height)
+                seen.picture = g;
+        }
+        return seen;
+    }
+    bool Covers(Window shown, int width, int height) {
+        Seen s = Look(shown);
+        return s.window.x == 0 && s.window.y == 0 && s.window.width == width && s.window.height == height &&
+               s.picture.width == width && s.picture.height == height;
+    }
+};
+
+// What a part of the screen shows is the panorama, not a plain colour (the
+// form's own background, the GL view's clear colour, the root): a picture
+// has many colours.
+// The highest child of the root that shows something on the screen.
+Window TopmostShown(Display* d) {
+    Geometry screen = RootSize(d);
+    Window top = 0;
+    for (Window w : Children(d, DefaultRootWindow(d))) {  // bottom first
+        XWindowAttributes a;
+        if (XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable && a.c_class == InputOutput &&
+            a.x + a.width > 0 && a.y + a.height > 0 && a.x < screen.width && a.y < screen.height)
+            top = w;
+    }
+    return top;
+}
+
+int Colours(Display* d, int x, int y, int width, int height) {
+    Shot shot(d, x, y, width, height);
+    std::set<int> seen;
+    for (int j = 0; j < height; j += 2)
+        for (int i = 0; i < width; i += 2) {
+            Rgb p = shot.at(i, j);
+            seen.insert(p.r << 16 | p.g << 8 | p.b);
+        }
+    return static_cast<int>(seen.size());
+}
+
+TEST_P(ScreenSizeUnderEachWindowManager, TheViewerFollowsTheScreenToItsNewSize) {
+    ASSERT_EQ(RootSize(d).width, kSmallWidth);
+    Process viewer(Args({"/S"}), ProgramEnv(x, data));
+    Window shown = WaitForShownTitled(d);
+    ASSERT_NE(shown, 0u) << viewer.Stderr();
+    ASSERT_TRUE(WaitFor([&] { return Covers(shown, kSmallWidth, kSmallHeight); }, kPatienceMs));
+
+    SetScreenSize(d, kLargeWidth, kLargeHeight);
+    ASSERT_EQ(RootSize(d).width, kLargeWidth);
+    bool covers = WaitFor([&] { return Covers(shown, kLargeWidth, kLargeHeight); }, kPatienceMs);
+    Seen seen = Look(shown);
+    EXPECT_TRUE(covers) << "window " << seen.window.x << "," << seen.window.y << " " << seen.window.width << "x"
+                        << seen.window.height << ", picture " << seen.picture.width << "x" << seen.picture.height;
+    // What the screen gained, right and below the old corner, shows the view.
+    const int gainedW = kLargeWidth - kSmallWidth, gainedH = kLargeHeight - kSmallHeight;
+    EXPECT_TRUE(WaitFor([&] { return Colours(d, kSmallWidth, kSmallHeight, gainedW, gainedH) > 100; }, kPatienceMs))
+        << Colours(d, kSmallWidth, kSmallHeight, gainedW, gainedH) << " colours";
+    // Still over everything else on the screen (icewm's task bar among it).
+    EXPECT_TRUE(WaitFor([&] { return TopmostShown(d) == testsupport::FrameOf(d, shown); }, kPatienceMs));
+    EXPECT_TRUE(viewer.Running()) << viewer.Stderr();
+}
+
 INSTANTIATE_TEST_SUITE_P(Desktops, UnderEachWindowManager, ::testing::ValuesIn(testsupport::AllWindowManagers()),
                          RowName);
+INSTANTIATE_TEST_SUITE_P(Desktops, ScreenSizeUnderEachWindowManager,
+                         ::testing::ValuesIn(testsupport::AllWindowManagers()), RowName);
 
 }  // namespace

@@ -313,6 +313,85 @@ TEST_F(UnderAWindowManager, ActivationRequestsCarryTheTimeOfTheLastEventHandled)
     EXPECT_LT(second, afterKey);
 }
 
+// The user activates another program while a form still comes up, during its
+// first Resize (which may draw for long on a busy machine). The form asked for
+// the keyboard as it was shown, so neither the manager nor the server hands
+// it back to the form: the later choice stands. `activate` is how the user's
+// choice is made; `settle` returns once whatever the form asked for has been
+// acted on.
+template <class Activate, class Settle>
+void AProgramActivatedWhileAFormComesUpKeepsTheKeyboard(Activate activate, Settle settle) {
+    ::Display* o = Other();
+    Window other = XCreateSimpleWindow(o, DefaultRootWindow(o), 0, 0, 50, 50, 0, 0, 0);
+    XMapWindow(o, other);
+    XSync(o, False);
+    ASSERT_TRUE(testsupport::WaitFor([&] { return hosttest::Viewable(o, other); }, 5000));
+    auto focus = [o] {
+        Window f;
+        int revert;
+        XGetInputFocus(o, &f, &revert);
+        return f;
+    };
+    FormDesign d;
+    d.Caption = "Coming up";
+    Form form(d);
+    bool chosen = false;
+    form.OnResize = [&] {
+        if (chosen) return;
+        chosen = true;
+        activate(other);
+        EXPECT_TRUE(testsupport::WaitFor([&] { return focus() == other; }, 5000));
+    };
+    form.Show();
+    ASSERT_TRUE(chosen);
+    settle();
+    PumpFor(50);
+    EXPECT_EQ(focus(), other);
+    EXPECT_EQ(GetActiveWindow(), 0);
+}
+
+TEST(WithoutAWindowManager, AProgramActivatedWhileAFormComesUpKeepsTheKeyboard) {
+    Server();
+    x11::Dpy();
+    AProgramActivatedWhileAFormComesUpKeepsTheKeyboard(
+        [](Window other) {
+            XSetInputFocus(Other(), other, RevertToParent, CurrentTime);
+            XSync(Other(), False);
+        },
+        [] {});  // the form's focus request was answered before Show returned
+}
+
+TEST_F(UnderAWindowManager, AProgramActivatedWhileAFormComesUpKeepsTheKeyboard) {
+    AProgramActivatedWhileAFormComesUpKeepsTheKeyboard(
+        [](Window other) {
+            ::Display* o = Other();
+            XEvent e{};
+            e.xclient.type = ClientMessage;
+            e.xclient.window = other;
+            e.xclient.message_type = XInternAtom(o, "_NET_ACTIVE_WINDOW", False);
+            e.xclient.format = 32;
+            e.xclient.data.l[0] = 2;  // on the user's behalf, as a pager asks
+            e.xclient.data.l[1] = static_cast<long>(ServerTime(o));
+            XSendEvent(o, DefaultRootWindow(o), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+            XSync(o, False);
+        },
+        [this] {
+            // The manager handles requests in order: once it has answered one
+            // made now, it has acted on every request the form made before.
+            ::Display* o = Other();
+            Window probe = XCreateSimpleWindow(o, DefaultRootWindow(o), 0, 0, 10, 10, 0, 0, 0);
+            XEvent e{};
+            e.xclient.type = ClientMessage;
+            e.xclient.window = probe;
+            e.xclient.message_type = XInternAtom(o, "_NET_REQUEST_FRAME_EXTENTS", False);
+            e.xclient.format = 32;
+            XSendEvent(o, DefaultRootWindow(o), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+            XSync(o, False);
+            EXPECT_TRUE(wm->Asked("frame extents " + std::to_string(probe)));
+            XSync(Other(), False);
+        });
+}
+
 TEST_F(UnderAWindowManager, AFramedFormsPlaceAndSizeCountTheFrame) {
     FormDesign d;
     d.Caption = "Framed";

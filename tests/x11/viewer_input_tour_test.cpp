@@ -113,6 +113,29 @@ TEST(ActiveWindowWatch, EndsTheProgramWithoutTheTeardownWhenAnotherWindowOfOursB
         kEnded);
 }
 
+// Another program activated while the viewer still comes up, before its
+// first tick: no tick finds the viewer active, so the watch never arms and F10
+// would go to the other program. Once the wait for the keyboard is over, the
+// viewer ends as the watch ends it.
+void ShowWithoutPumping() {
+    static char name[] = "velmora";
+    static char* argv[] = {name, nullptr};
+    platform::App::Init(1, argv);
+    TheForm1().Show();
+}
+
+TEST(ActiveWindowWatch, EndsTheProgramWhenAnotherProgramIsActivatedBeforeTheFirstTick) {
+    spinetest::Session session(128, 96);
+    EXPECT_EXIT(
+        {
+            ShowWithoutPumping();
+            FocusForeignWindow(session.server.Connect());
+            PumpUntil([] { return false; }, hosttest::kPatienceMs);
+            _exit(kStillRunning);
+        },
+        ::testing::ExitedWithCode(kEnded), "");
+}
+
 // While another program's window has the keyboard, GetActiveWindow answers 0
 // and the watch stays unarmed; it arms at the first tick that finds the
 // viewer active. Ticks are handed in directly, so that the focus events wait.
