@@ -308,8 +308,8 @@ void Form::Show() {
     ::Display* d = x11::Dpy();
     ::Window w = static_cast<::Window>(f.hwnd);
     if (!f.shown) {
-        // The whole window is centred, the manager's frame with it: its edges
-        // as the manager tells them beforehand, and, should a busy manager not
+        // A centred form is centred with the manager's frame: its edges as
+        // the manager tells them beforehand, and, should a busy manager not
         // answer in time or its frame turn out otherwise, as they are once
         // the form shows.
         bool centred = false;

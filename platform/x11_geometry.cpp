@@ -229,12 +229,11 @@ BOOL SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, int cy,
 
 HWND GetDesktopWindow() { return static_cast<HWND>(x11::Root()); }
 
-// Besides the windows in the table, the layer makes helper windows that are
+// Not only the windows in the table: the layer makes helper windows that are
 // not in it (the one the server's clock is read through, the password
 // dialog's). Every id the server lets this connection make lies in one range,
 // told at the connection's set-up: a base, with the bits of a mask free.
 bool IsOwnWindow(HWND hWnd) {
-    if (x11::IsOurs(hWnd)) return true;
     ::Display* d = DisplayIfOpen();
     if (hWnd <= 0 || !d) return false;
     const xcb_setup_t* setup = xcb_get_setup(XGetXCBConnection(d));
